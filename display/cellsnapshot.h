@@ -17,12 +17,21 @@ struct CellSnapshot {
   uint16_t overMark[GRID_CHANNELS];
 
   static CellSnapshot Of(const GridCell& cell);
+  // The same cell as its drawing sees it: an over-mark only shows on an open channel and
+  // only while the indication is on, so every other over-mark is dropped.
+  CellSnapshot AsDrawn(bool overIndication) const;
+  // Bitwise equality, so a not-a-number view range compares equal to itself.
+  bool SameAs(const CellSnapshot& other) const;
 
   bool IsOpen(int k) const { return mask[k] == MASK_OPEN; }
   bool IsAbove(int k) const { return data[k] > thresholdHigh[k]; }
   bool IsBelow(int k) const { return !IsAbove(k) && data[k] < thresholdLow[k]; }
   // CELL_LOAD without an open channel, CELL_FAIL when an open channel is out of limits.
   int Verdict() const;
+  // Open channels above their upper limit (bit k), which become over-marked.
+  uint32_t AboveChannels() const;
   int OpenCount() const;
   int MarkedCount() const;
 };
+
+using CellSnapshots = CellSnapshot[GRID_MAX_COLS][GRID_MAX_ROWS];  // [column][row]
