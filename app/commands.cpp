@@ -1,4 +1,5 @@
 // Menu commands, the menu update and the close sequence of the main window.
+#include <QApplication>
 #include <QMenu>
 #include <QThread>
 #include <thread>
@@ -38,6 +39,9 @@ void CVarnostellionPlusDlgDlg::OnInitMenuPopup(QMenu* popup) {
 }
 
 void CVarnostellionPlusDlgDlg::OnCommand(int id) {
+  // A menu that was still open when the close sequence began reaches the board no more.
+  if (m_closing) return;
+  m_commandRunning = true;
   switch (id) {
     case resources::ID_EDIT_INDICATION:
       ToggleIndication();
@@ -84,16 +88,28 @@ void CVarnostellionPlusDlgDlg::OnCommand(int id) {
     default:
       break;
   }
+  m_commandRunning = false;
+  if (m_closeAfterCommand) close();
 }
 
+// Outside a command a blocked close request is dropped, as a window blocked by a modal dialog
+// drops it anywhere.
+void CVarnostellionPlusDlgDlg::RequestCloseAfterCommand() {
+  if (m_commandRunning) m_closeAfterCommand = true;
+}
+
+// The switch is stored only from a block that was read; the grid follows what the board holds.
 void CVarnostellionPlusDlgDlg::ToggleIndication() {
   m_grid.ClearOverMarks();
   std::lock_guard channel(m_device.ChannelLock());
-  m_device.LoadGlobalBlock();
+  if (!m_device.LoadGlobalBlock()) return;
   GlobalBlock global = m_device.GetGlobalBlock();
   global.SetU8(GlobalBlock::GUIOVERD, global.U8(GlobalBlock::GUIOVERD) == 0 ? 1 : 0);
   m_device.SetGlobalBlock(global);
-  m_device.StoreGlobalBlock();
+  if (!m_device.StoreGlobalBlock()) {
+    m_device.LoadGlobalBlock();  // the copy goes back to what the board holds, if it answers
+    return;
+  }
   m_grid.m_overIndication.store(global.U8(GlobalBlock::GUIOVERD), kRelaxed);
 }
 
@@ -107,16 +123,23 @@ void CVarnostellionPlusDlgDlg::ToggleFlag(std::uint8_t bit) {
 }
 
 // The loops are parked before the outputs go off, so that no cycle can switch them on again.
+// Every output change is tried even when the board has stopped answering; then the link is
+// closed, so that nothing that still runs (an open menu, an identification that a stop cut
+// short) reaches the board after the last change.
 void CVarnostellionPlusDlgDlg::OnClose() {
   if (m_closing) return;
   m_closing = true;
+  m_arrivalRetry.stop();
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
   m_worker.Pause();
+  m_device.InsistOnSending();
   m_device.SetOutput(CUSBChannel::OUTPUT_BUZZER, 0);
   m_device.SetOutput(CUSBChannel::OUTPUT_LAMP_A, 0);
   m_device.SetOutput(5, 0);
   m_device.SetOutput(CUSBChannel::OUTPUT_LAMP_B, 0);
   m_device.SetOutput(1, 0);
   m_device.SetOutput(9, 1);
+  m_device.Close();
   std::this_thread::sleep_for(kCloseSettle);
   while (!m_worker.Stop()) {
   }

@@ -4,6 +4,7 @@
 
 #include "app/cellparameters.h"
 #include "app/identity.h"
+#include "app/safepointlock.h"
 #include "app/varnostellionplusdlgdlg.h"
 #include "platform/devicenotice.h"
 #include "platform/operatorprompts.h"
@@ -12,77 +13,120 @@ namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr std::chrono::milliseconds kPulse{100};
+// A board whose interface is announced before it can be opened gets this long to become ready.
+constexpr std::chrono::milliseconds kArrivalRetryInterval{100};
+constexpr std::chrono::milliseconds kArrivalRetryWindow{3000};
 
 }  // namespace
 
 int CVarnostellionPlusDlgDlg::OnDeviceChange(unsigned eventCode, unsigned deviceType) {
   if (eventCode != plat::DBT_DEVICEARRIVAL && eventCode != plat::DBT_DEVICEREMOVECOMPLETE) return 0;
+  if (m_closing) return 0;
   if (deviceType == plat::DBT_DEVTYP_OEM) {
     plat::Prompts().ShowMessage(this, QStringLiteral("DBT_DEVTYP_OEM"), QString(),
                                 plat::MessageIcon::None, plat::MessageButtons::Ok);
     return 0;
   }
   if (deviceType != plat::DBT_DEVTYP_DEVICEINTERFACE) return 0;
+  // Every HID interface is announced; while the board that is open is still attached, the
+  // notice was another device's.
+  const bool boardShown = m_boardState.load() != BoardState::NoBoard;
   if (eventCode == plat::DBT_DEVICEARRIVAL) {
-    if (m_device.Connect()) return 0;
-    setWindowTitle(QStringLiteral("USB设备已经插入"));
-    ShowProgress();
-    m_evIdentify.Set();
-    SetTopLevelMenusEnabled(true);
+    if (boardShown && m_device.IsBoardPresent()) return 0;
+    if (m_device.Connect()) {
+      m_arrivalRetryEnd = std::chrono::steady_clock::now() + kArrivalRetryWindow;
+      m_arrivalRetry.start(kArrivalRetryInterval);
+      return 0;
+    }
+    OnBoardArrived();
   } else {
-    setWindowTitle(QStringLiteral("设备已经断开"));
-    HideProgress();
-    ShowNotConnected();
-    SetTopLevelMenusEnabled(false);
+    if (m_device.IsBoardPresent()) return 0;
+    EnterNoBoardState();
   }
   return 0;
 }
 
+void CVarnostellionPlusDlgDlg::RetryArrival() {
+  const bool found = !m_closing && !m_device.Connect();
+  if (found || m_closing || std::chrono::steady_clock::now() >= m_arrivalRetryEnd) m_arrivalRetry.stop();
+  if (found) OnBoardArrived();
+}
+
+void CVarnostellionPlusDlgDlg::OnBoardArrived() {
+  m_arrivalRetry.stop();
+  ++m_arrivals;
+  m_boardState = BoardState::Identifying;
+  setWindowTitle(QStringLiteral("USB设备已经插入"));
+  ShowProgress();
+  m_evIdentify.Set();
+  SetTopLevelMenusEnabled(true);
+}
+
+void CVarnostellionPlusDlgDlg::EnterNoBoardState() {
+  m_boardState = BoardState::NoBoard;
+  setWindowTitle(QStringLiteral("设备已经断开"));
+  HideProgress();
+  ShowNotConnected();
+  SetTopLevelMenusEnabled(false);
+}
+
 void CVarnostellionPlusDlgDlg::IdentifyBoard(void* context) {
-  static_cast<CVarnostellionPlusDlgDlg*>(context)->RunIdentification();
+  auto* self = static_cast<CVarnostellionPlusDlgDlg*>(context);
+  const std::uint32_t arrival = self->m_arrivals.load();
+  if (self->RunIdentification()) return;
+  // A board that cannot be identified is shown as no board at all, never with zeros; it is
+  // identified again at its next arrival.
+  self->PostToUi([self, arrival] {
+    if (self->m_arrivals.load() == arrival && !self->m_closing) self->EnterNoBoardState();
+  });
 }
 
-// The beep that tells the operator a board was found. False when a stop came in between.
+// The beep that tells the operator a board was found. False when an exchange failed or a stop
+// came in between.
 bool CVarnostellionPlusDlgDlg::StartupPulse() {
-  m_device.SetOutput(9, 1);
-  m_device.SetOutput(CUSBChannel::OUTPUT_BUZZER, 1);
+  if (!m_device.SetOutput(9, 1) || !m_device.SetOutput(CUSBChannel::OUTPUT_BUZZER, 1)) return false;
   if (!m_worker.SleepFor(kPulse)) return false;
-  m_device.QueryStatus();
-  m_device.SetOutput(1, 1);
-  m_device.SetOutput(9, 1);
-  m_device.SetOutput(CUSBChannel::OUTPUT_BUZZER, 0);
-  return m_worker.SleepFor(kPulse);
+  return m_device.QueryStatus() && m_device.SetOutput(1, 1) && m_device.SetOutput(9, 1) &&
+         m_device.SetOutput(CUSBChannel::OUTPUT_BUZZER, 0) && m_worker.SleepFor(kPulse);
 }
 
-CUSBChannel::Block CVarnostellionPlusDlgDlg::ReadIdentityPage() {
+std::optional<CUSBChannel::Block> CVarnostellionPlusDlgDlg::ReadIdentityPage() {
   std::lock_guard channel(m_device.ChannelLock());
   CUSBChannel::Block page{};
-  m_device.ReadPage(CUSBChannel::PAGE_IDENTITY, page);
+  if (!m_device.ReadPage(CUSBChannel::PAGE_IDENTITY, page) || !m_device.ConfirmInStep()) return std::nullopt;
   return page;
 }
 
-QString CVarnostellionPlusDlgDlg::ReadDeviceType() {
-  return identity::CodeAt(ReadIdentityPage(), identity::kDeviceTypeOffset);
+std::optional<QString> CVarnostellionPlusDlgDlg::ReadDeviceType() {
+  const std::optional<CUSBChannel::Block> page = ReadIdentityPage();
+  if (!page) return std::nullopt;
+  return identity::CodeAt(*page, identity::kDeviceTypeOffset);
 }
 
-void CVarnostellionPlusDlgDlg::RunIdentification() {
-  if (!m_worker.LockAtSafePoint(m_lockIdentify)) return;
-  std::lock_guard identify(m_lockIdentify, std::adopt_lock);
-  if (!StartupPulse()) return;
+// False when the board did not answer, a reply turned out not to be its answer, or a stop
+// came: the window then shows no board.
+bool CVarnostellionPlusDlgDlg::RunIdentification() {
+  const SafePointLock identify(m_worker, m_lockIdentify);
+  const std::uint64_t failuresBefore = m_device.FailedExchanges();
+  if (!identify.Held() || !StartupPulse() || !m_worker.SafePoint()) return false;
   PostPane(0, [](CStatusBarEx& bar) {
     bar.m_paneText[0] = QStringLiteral("设备已经插入");
     bar.m_paneTextColor[0] = QColor(0, 0, 255);
     bar.m_paneBackColor[0] = QColor(0, 255, 0);
     bar.m_paneStyle[0] = PANE_FILLED;
   });
-  const QString deviceId = identity::DeviceIdText(ReadIdentityPage());
+  const std::optional<CUSBChannel::Block> idPage = ReadIdentityPage();
+  if (!idPage || !m_worker.SafePoint()) return false;
+  const QString deviceId = identity::DeviceIdText(*idPage);
   PostPane(1, [deviceId](CStatusBarEx& bar) {
     bar.m_paneText[1] = deviceId;
     bar.m_paneTextColor[1] = QColor(50, 50, 255);
     bar.m_paneBackColor[1] = QColor(0, 255, 0);
     bar.m_paneStyle[1] = PANE_FILLED;
   });
-  const QString vendor = identity::VendorLine(identity::CodeAt(ReadIdentityPage(), identity::kBrandOffset));
+  const std::optional<CUSBChannel::Block> brandPage = ReadIdentityPage();
+  if (!brandPage || !m_worker.SafePoint()) return false;
+  const QString vendor = identity::VendorLine(identity::CodeAt(*brandPage, identity::kBrandOffset));
   PostPane(2, [vendor](CStatusBarEx& bar) {
     bar.m_paneText[2] = vendor;
     bar.m_paneTextColor[2] = QColor(0, 0, 255);
@@ -90,57 +134,70 @@ void CVarnostellionPlusDlgDlg::RunIdentification() {
     bar.m_paneAlign[2] = TEXT_RIGHT;
   });
 
-  switch (identity::ModelOf(ReadDeviceType())) {
+  const std::optional<QString> deviceType = ReadDeviceType();
+  if (!deviceType || !m_worker.SafePoint()) return false;
+  const identity::BoardModel model = identity::ModelOf(*deviceType);
+  switch (model) {
     case identity::BoardModel::SingleBoard:
       PostModelMenus(true, true, false);
-      m_worker.Start();
       PostProgressRange(1);
-      LoadSingleBoardParameters();
+      if (!LoadSingleBoardParameters()) return false;
       break;
     case identity::BoardModel::Expansion:
       PostModelMenus(true, false, true);
-      m_worker.Start();
-      LoadExpansionParameters();
+      if (!LoadExpansionParameters()) return false;
       break;
     case identity::BoardModel::Unrecognised:
       PostModelMenus(false, false, false);
       break;
   }
-  m_device.LoadFirmwareInfo();
-  m_device.LoadGlobalBlock();
-  PostToUi([this] { HideProgress(); });
+  StartMeasurement(model);
+  if (!m_worker.SafePoint() || !m_device.LoadFirmwareInfo() || !m_device.LoadGlobalBlock() ||
+      m_device.FailedExchanges() != failuresBefore) {
+    return false;
+  }
+  const std::uint32_t arrival = m_arrivals.load();
+  PostToUi([this, arrival] {
+    HideProgress();
+    if (m_arrivals.load() == arrival && m_boardState.load() == BoardState::Identifying) {
+      m_boardState = BoardState::Identified;
+    }
+  });
+  return true;
 }
 
-void CVarnostellionPlusDlgDlg::ReloadSingleCell() {
+bool CVarnostellionPlusDlgDlg::ReloadSingleCell() {
   GridCell& cell = m_grid.m_cells[0][0];
   const std::pair<std::uint8_t, std::atomic<std::uint16_t>(*)[32]> pages[] = {
       {CUSBChannel::PAGE_REFERENCE, &cell.reference},
       {CUSBChannel::PAGE_THRESHOLD_HIGH, &cell.thresholdHigh},
       {CUSBChannel::PAGE_THRESHOLD_LOW, &cell.thresholdLow},
   };
-  for (const auto& [page, target] : pages) {
+  CUSBChannel::Block bytes[4]{};
+  for (std::size_t i = 0; i < 3; ++i) {
     std::lock_guard channel(m_device.ChannelLock());
-    CUSBChannel::Block bytes{};
-    m_device.ReadPage(page, bytes);
-    cellparameters::StoreWords(*target, bytes);
+    if (!m_device.ReadPage(pages[i].first, bytes[i])) return false;
   }
   {
     std::lock_guard channel(m_device.ChannelLock());
-    CUSBChannel::Block bytes{};
-    m_device.ReadPage(CUSBChannel::PAGE_MASK, bytes);
-    cellparameters::StoreMask(cell.mask, bytes);
+    if (!m_device.ReadPage(CUSBChannel::PAGE_MASK, bytes[3]) || !m_device.ConfirmInStep()) return false;
   }
+  // Stored only once every page is in: limits and references of one set, never half of one.
+  for (std::size_t i = 0; i < 3; ++i) cellparameters::StoreWords(*pages[i].second, bytes[i]);
+  cellparameters::StoreMask(cell.mask, bytes[3]);
+  cell.measured.store(true, kRelaxed);
   const GlobalBlock global = m_device.GetGlobalBlock();
   cell.viewMax.store(global.U16(GlobalBlock::VIEWDATARANGE_MAX), kRelaxed);
   cell.viewMin.store(global.U16(GlobalBlock::VIEWDATARANGE_MIN), kRelaxed);
   m_grid.m_overIndication.store(global.U8(GlobalBlock::GUIOVERD), kRelaxed);
+  return true;
 }
 
-void CVarnostellionPlusDlgDlg::LoadSingleBoardParameters() {
-  m_device.LoadGlobalBlock();
+bool CVarnostellionPlusDlgDlg::LoadSingleBoardParameters() {
+  if (!m_device.LoadGlobalBlock()) return false;
   m_grid.m_rows = 1;
   m_grid.m_cols = 1;
-  ReloadSingleCell();
+  if (!ReloadSingleCell()) return false;
   PostProgressStep();
-  m_evMeasure.Set();
+  return true;
 }

@@ -1,6 +1,7 @@
 // The measurement loops, the expansion parameter load and the buzzer and lamp outputs.
 #include "app/cellparameters.h"
 #include "app/indication.h"
+#include "app/safepointlock.h"
 #include "app/varnostellionplusdlgdlg.h"
 
 namespace {
@@ -16,52 +17,101 @@ void StoreValues(std::atomic<std::uint16_t> (&target)[N], const CUSBChannel::Cha
   for (std::size_t k = 0; k < N; ++k) target[k].store(values[k], kRelaxed);
 }
 
+// Entries past the table's 64 do not exist, and an entry naming an expansion board past the
+// eighth has no bus address: neither is polled.
+bool IsPolled(const ExpansionEntry& entry) { return entry.ADDRESS < 8; }
+
+int PolledEntries(const GlobalBlock& global) {
+  return std::min<int>(global.U8(GlobalBlock::EXPANDBOARDROW) * global.U8(GlobalBlock::EXPANDBOARDCOL),
+                       ExpansionEntry::kCount);
+}
+
 }  // namespace
 
 void CVarnostellionPlusDlgDlg::MeasureLoop(void* context) {
   auto* self = static_cast<CVarnostellionPlusDlgDlg*>(context);
-  self->RunMeasureLoop(self->m_lockMeasure, s_frameCount, &CVarnostellionPlusDlgDlg::MeasureOnce);
+  self->RunMeasureLoop(identity::BoardModel::SingleBoard, self->m_lockMeasure, s_frameCount,
+                       &CVarnostellionPlusDlgDlg::MeasureOnce);
 }
 
 void CVarnostellionPlusDlgDlg::MeasureExpansionLoop(void* context) {
   auto* self = static_cast<CVarnostellionPlusDlgDlg*>(context);
-  self->RunMeasureLoop(self->m_lockMeasureExpansion, s_frameCountExpansion,
+  self->RunMeasureLoop(identity::BoardModel::Expansion, self->m_lockMeasureExpansion, s_frameCountExpansion,
                        &CVarnostellionPlusDlgDlg::MeasureExpansionOnce);
 }
 
-// One loop of a kind runs at a time: a second one waits at the loop lock (parked, so that it
-// can still be paused and stopped) for as long as the first runs.
-void CVarnostellionPlusDlgDlg::RunMeasureLoop(std::recursive_mutex& loopLock,
+// Starts the loop of `model` unless it runs already (it then goes on with the board just
+// identified), and ends the loop of any other model. A dispatcher is started only when none
+// waits, so the spare one that runs the next identification stays free.
+void CVarnostellionPlusDlgDlg::StartMeasurement(identity::BoardModel model) {
+  std::unique_lock state(m_loopState);
+  m_activeModel = model;
+  bool* running = model == identity::BoardModel::SingleBoard ? &m_singleLoopRunning
+                  : model == identity::BoardModel::Expansion ? &m_expansionLoopRunning
+                                                             : nullptr;
+  if (running == nullptr || *running) return;
+  *running = true;
+  state.unlock();
+  if (m_worker.WaitingDispatchers() == 0) m_worker.Start();
+  (model == identity::BoardModel::SingleBoard ? m_evMeasure : m_evMeasureExpansion).Set();
+}
+
+// False once another model's board has been identified; the loop then ends.
+bool CVarnostellionPlusDlgDlg::LoopMayGoOn(identity::BoardModel model) {
+  std::lock_guard state(m_loopState);
+  if (m_activeModel == model) return true;
+  (model == identity::BoardModel::SingleBoard ? m_singleLoopRunning : m_expansionLoopRunning) = false;
+  return false;
+}
+
+// A cycle in which any exchange failed, or a reply turned out not to be the board's answer,
+// leaves every cell at zero, which fails: no verdict rests on a reading the board did not give.
+// The outputs follow the verdicts of cycles that went through only, and only while the board
+// is identified.
+void CVarnostellionPlusDlgDlg::RunMeasureLoop(identity::BoardModel model, std::recursive_mutex& loopLock,
                                               std::atomic<std::int32_t>& counter,
-                                              void (CVarnostellionPlusDlgDlg::*cycle)()) {
-  if (!m_worker.LockAtSafePoint(loopLock)) return;
-  std::lock_guard held(loopLock, std::adopt_lock);
-  while (m_worker.SafePoint()) {
+                                              void (CVarnostellionPlusDlgDlg::*cycle)(bool)) {
+  const SafePointLock held(m_worker, loopLock);
+  if (!held.Held()) return;  // a stop began: the program is closing
+  bool lastCycleGood = false;
+  while (m_worker.SafePoint() && LoopMayGoOn(model)) {
     PostFrameTitle(counter.fetch_add(1, kRelaxed));
     const std::uint64_t failuresBefore = m_device.FailedExchanges();
-    (this->*cycle)();
-    if (m_device.FailedExchanges() != failuresBefore && !m_worker.SleepFor(kIdleAfterFailure)) return;
+    // The grid has judged the readings of a good cycle only by the next one.
+    const bool driveOutputs = lastCycleGood && m_boardState.load() == BoardState::Identified;
+    (this->*cycle)(driveOutputs);
+    lastCycleGood = m_device.FailedExchanges() == failuresBefore;
+    if (lastCycleGood) continue;
+    ZeroReadings();
+    if (!m_worker.SleepFor(kIdleAfterFailure)) break;
   }
 }
 
-void CVarnostellionPlusDlgDlg::MeasureOnce() {
+void CVarnostellionPlusDlgDlg::ZeroReadings() {
+  for (auto& column : m_grid.m_cells) {
+    for (GridCell& cell : column) {
+      for (auto& value : cell.data) value.store(0, kRelaxed);
+    }
+  }
+}
+
+void CVarnostellionPlusDlgDlg::MeasureOnce(bool driveOutputs) {
   CUSBChannel::ChannelValues values{};
   m_device.ReadChannelValues(values);
   StoreValues(m_grid.m_cells[0][0].data, values);
-  DriveOutputs();
+  if (driveOutputs) DriveOutputs();
 }
 
-// Entries past the table's 64 do not exist, and an entry naming an expansion board past the
-// eighth has no bus address: neither is polled.
-void CVarnostellionPlusDlgDlg::MeasureExpansionOnce() {
+void CVarnostellionPlusDlgDlg::MeasureExpansionOnce(bool driveOutputs) {
   const GlobalBlock global = m_device.GetGlobalBlock();
   const int rows = global.U8(GlobalBlock::EXPANDBOARDROW);
   const int cols = global.U8(GlobalBlock::EXPANDBOARDCOL);
-  const int polled = std::min<int>(rows * cols, ExpansionEntry::kCount);
   const CUSBChannel::ExpansionTable table = m_device.GetExpansionTable();
+  MarkMeasuredCells(global, table);
+  const int polled = PolledEntries(global);
   for (int k = 0; k < polled; ++k) {
     const ExpansionEntry& entry = table[static_cast<std::size_t>(k)];
-    if (entry.ADDRESS >= 8) continue;
+    if (!IsPolled(entry)) continue;
     if (k > 0 && !m_worker.SafePoint()) return;
     CUSBChannel::ChannelValues values{};
     m_device.ReadExpansionGroup(global.ExpandBoardAddress(entry.ADDRESS), entry.CHANNEL, values);
@@ -69,21 +119,36 @@ void CVarnostellionPlusDlgDlg::MeasureExpansionOnce() {
       StoreValues(m_grid.m_cells[entry.COL][entry.ROW].data, values);
     }
   }
-  DriveOutputs();
+  if (driveOutputs) DriveOutputs();
 }
 
-void CVarnostellionPlusDlgDlg::DriveOutputs() {
+// A cell of the layout that no polled entry fills is never read.
+void CVarnostellionPlusDlgDlg::MarkMeasuredCells(const GlobalBlock& global, const CUSBChannel::ExpansionTable& table) {
+  bool filled[kMaxLayout][kMaxLayout] = {};
+  const int polled = PolledEntries(global);
+  for (int k = 0; k < polled; ++k) {
+    const ExpansionEntry& entry = table[static_cast<std::size_t>(k)];
+    if (IsPolled(entry) && entry.ROW < kMaxLayout && entry.COL < kMaxLayout) filled[entry.COL][entry.ROW] = true;
+  }
+  for (int c = 0; c < kMaxLayout; ++c) {
+    for (int r = 0; r < kMaxLayout; ++r) m_grid.m_cells[c][r].measured.store(filled[c][r], kRelaxed);
+  }
+}
+
+// The outputs change one after another; once one fails, the rest are not tried this cycle.
+bool CVarnostellionPlusDlgDlg::DriveOutputs() {
   const std::uint8_t flags = m_device.GetGlobalBlock().U8(GlobalBlock::FLAGS);
-  m_device.SetOutput(CUSBChannel::OUTPUT_BUZZER,
-                     indication::BuzzerLevel(flags, m_grid.m_failCount.load(kRelaxed)));
-  m_device.SetOutput(CUSBChannel::OUTPUT_LAMP_A,
-                     indication::LampALevel(flags, m_grid.m_failCount.load(kRelaxed)));
-  m_device.SetOutput(CUSBChannel::OUTPUT_LAMP_B,
-                     indication::LampBLevel(flags, m_grid.m_failCount.load(kRelaxed)));
+  return m_device.SetOutput(CUSBChannel::OUTPUT_BUZZER,
+                            indication::BuzzerLevel(flags, m_grid.m_failCount.load(kRelaxed))) &&
+         m_device.SetOutput(CUSBChannel::OUTPUT_LAMP_A,
+                            indication::LampALevel(flags, m_grid.m_failCount.load(kRelaxed))) &&
+         m_device.SetOutput(CUSBChannel::OUTPUT_LAMP_B,
+                            indication::LampBLevel(flags, m_grid.m_failCount.load(kRelaxed)));
 }
 
-void CVarnostellionPlusDlgDlg::LoadExpansionParameters() {
-  m_device.LoadGlobalBlock();
+// False when a board exchange failed; the grid then keeps the cells it had.
+bool CVarnostellionPlusDlgDlg::LoadExpansionParameters() {
+  if (!m_device.LoadGlobalBlock()) return false;
   const GlobalBlock global = m_device.GetGlobalBlock();
   const int rows = global.U8(GlobalBlock::EXPANDBOARDROW);
   const int cols = global.U8(GlobalBlock::EXPANDBOARDCOL);
@@ -93,7 +158,7 @@ void CVarnostellionPlusDlgDlg::LoadExpansionParameters() {
     m_grid.m_cols = cols;
     for (int r = 0; r < rows; ++r) {
       for (int c = 0; c < cols; ++c) {
-        if (!m_worker.SafePoint() || !LoadExpansionCell(r, c, cols)) return;
+        if (!m_worker.SafePoint() || !LoadExpansionCell(r, c, cols)) return false;
         PostProgressStep();
       }
     }
@@ -101,24 +166,27 @@ void CVarnostellionPlusDlgDlg::LoadExpansionParameters() {
     PostTitle(QStringLiteral("参数设置有误，请重新设置参数！"));
     m_device.SetOutput(CUSBChannel::OUTPUT_LAMP_A, 1);
   }
-  m_device.LoadExpansionTable();
+  if (!m_device.LoadExpansionTable()) return false;
+  MarkMeasuredCells(m_device.GetGlobalBlock(), m_device.GetExpansionTable());
   m_grid.m_overIndication.store(m_device.GetGlobalBlock().U8(GlobalBlock::GUIOVERD), kRelaxed);
-  m_evMeasureExpansion.Set();
+  return true;
 }
 
+// The cell's five parts are read one after another (each after its pause) and stored only
+// once all of them came; the caller confirms the sequence.
 bool CVarnostellionPlusDlgDlg::LoadExpansionCell(int row, int col, int cols) {
   const int number = cols * row + col;
   GridCell& cell = m_grid.m_cells[col][row];
-  CUSBChannel::Block bytes{};
-  if (!m_device.ReadCellBlock(CellBlockKind::REFERENCE, number, bytes)) return false;
-  cellparameters::StoreWords(cell.reference, bytes);
-  m_device.ReadCellBlock(CellBlockKind::THRESHOLD_HIGH, number, bytes);
-  cellparameters::StoreWords(cell.thresholdHigh, bytes);
-  m_device.ReadCellBlock(CellBlockKind::THRESHOLD_LOW, number, bytes);
-  cellparameters::StoreWords(cell.thresholdLow, bytes);
-  m_device.ReadCellBlock(CellBlockKind::MASK, number, bytes);
-  cellparameters::StoreMask(cell.mask, bytes);
-  m_device.LoadCellSettings(number);
+  CUSBChannel::Block reference{}, high{}, low{}, mask{};
+  const bool read = m_device.ReadCellBlock(CellBlockKind::REFERENCE, number, reference) &&
+                    m_device.ReadCellBlock(CellBlockKind::THRESHOLD_HIGH, number, high) &&
+                    m_device.ReadCellBlock(CellBlockKind::THRESHOLD_LOW, number, low) &&
+                    m_device.ReadCellBlock(CellBlockKind::MASK, number, mask) && m_device.LoadCellSettings(number);
+  if (!read) return false;
+  cellparameters::StoreWords(cell.reference, reference);
+  cellparameters::StoreWords(cell.thresholdHigh, high);
+  cellparameters::StoreWords(cell.thresholdLow, low);
+  cellparameters::StoreMask(cell.mask, mask);
   const CUSBChannel::CellSettings settings = m_device.GetCellSettings();
   cell.viewMax.store(settings[4] | (settings[5] << 8), kRelaxed);
   cell.viewMin.store(settings[6] | (settings[7] << 8), kRelaxed);

@@ -4,6 +4,7 @@
 
 #include "app/identity.h"
 #include "app/varnostellionplusdlgdlg.h"
+#include "dialogs/boardmessages.h"
 #include "dialogs/settingdlg.h"
 #include "resources/menutemplate.h"
 #include "resources/resourceids.h"
@@ -35,33 +36,51 @@ QString CellMenuText(const QString& deviceType, int row, int col) {
 }  // namespace
 
 void CVarnostellionPlusDlgDlg::OnSettings() {
-  const QString deviceType = ReadDeviceType();
-  if (!RunSettingDialog(*this, 0, 0, deviceType)) return;
-  if (identity::ModelOf(deviceType) == identity::BoardModel::SingleBoard) ReloadSingleCell();
+  const std::optional<QString> deviceType = ReadDeviceType();
+  if (!deviceType) {
+    boardmessages::Warn(this, boardmessages::kReadFailed);
+    return;
+  }
+  if (!RunSettingDialog(*this, 0, 0, *deviceType)) return;
+  if (identity::ModelOf(*deviceType) == identity::BoardModel::SingleBoard && !ReloadSingleCell()) {
+    boardmessages::Warn(this, boardmessages::kReadFailed);
+  }
 }
 
+// The grid shows what the board holds after the dialog wrote it; a reload that does not come
+// through is said, so that the operator does not trust limits the grid may not have.
 void CVarnostellionPlusDlgDlg::OnCellSettings() {
   const int row = m_grid.m_hoverRow;
   const int col = m_grid.m_hoverCol;
-  const QString deviceType = ReadDeviceType();
-  if (!RunSettingDialog(*this, row, col, deviceType)) return;
-  switch (identity::ModelOf(deviceType)) {
+  const std::optional<QString> deviceType = ReadDeviceType();
+  if (!deviceType) {
+    boardmessages::Warn(this, boardmessages::kReadFailed);
+    return;
+  }
+  const identity::BoardModel model = identity::ModelOf(*deviceType);
+  const int cols = m_device.GetGlobalBlock().U8(GlobalBlock::EXPANDBOARDCOL);
+  if (model == identity::BoardModel::Expansion && CSettingDlg::CellNumber(cols, row, col) < 0) {
+    boardmessages::Warn(this, boardmessages::kCellWithoutGroup);
+    return;
+  }
+  if (!RunSettingDialog(*this, row, col, *deviceType)) return;
+  bool reloaded = true;
+  switch (model) {
     case identity::BoardModel::SingleBoard:
-      ReloadSingleCell();
+      reloaded = ReloadSingleCell();
       break;
-    case identity::BoardModel::Expansion: {
-      const int cols = m_device.GetGlobalBlock().U8(GlobalBlock::EXPANDBOARDCOL);
-      if (CSettingDlg::CellNumber(cols, row, col) >= 0) LoadExpansionCell(row, col, cols);
+    case identity::BoardModel::Expansion:
+      reloaded = LoadExpansionCell(row, col, cols) && m_device.ConfirmInStep();
       break;
-    }
     case identity::BoardModel::Unrecognised:
       break;
   }
+  if (!reloaded) boardmessages::Warn(this, boardmessages::kReadFailed);
 }
 
 void CVarnostellionPlusDlgDlg::OnRButtonDown(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
                                              QPoint point) {
-  if (m_grid.m_rows == 0 && m_grid.m_cols == 0) return;
+  if (m_closing || (m_grid.m_rows == 0 && m_grid.m_cols == 0)) return;
   // The hit test works in the grid's own coordinates; a click beside the cells edits none.
   const QPoint inGrid = m_grid.mapFromGlobal(m_client->mapToGlobal(point));
   m_grid.m_pointer = {inGrid.x(), inGrid.y(), buttons, modifiers};
@@ -73,7 +92,10 @@ void CVarnostellionPlusDlgDlg::OnRButtonDown(Qt::MouseButtons buttons, Qt::Keybo
   const std::unique_ptr<QMenu> popup(builder.BuildPopup(menu.front(), this));
   QAction* entry = popup->actions().value(0);
   if (entry == nullptr) return;
-  entry->setText(CellMenuText(ReadDeviceType(), m_grid.m_hoverRow, m_grid.m_hoverCol));
+  // A board that does not answer gets no menu: there is nothing it could set up.
+  const std::optional<QString> deviceType = ReadDeviceType();
+  if (!deviceType || m_closing) return;
+  entry->setText(CellMenuText(*deviceType, m_grid.m_hoverRow, m_grid.m_hoverCol));
   entry->setData(resources::ID_CELL_SETTINGS);
   connect(popup.get(), &QMenu::aboutToShow, this, [this, shown = popup.get()] { OnInitMenuPopup(shown); });
   const QAction* chosen = popup->exec(m_client->mapToGlobal(point));

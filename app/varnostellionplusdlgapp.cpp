@@ -8,6 +8,7 @@
 
 #include "app/demoboard.h"
 #include "app/varnostellionplusdlgdlg.h"
+#include "platform/closerequestwatch.h"
 #include "platform/combinedbus.h"
 #include "platform/devicenotifier.h"
 #include "platform/hidapibus.h"
@@ -58,7 +59,14 @@ int CVarnostellionPlusDlgApp::InitInstance(const ProgramOptions& options) {
     demo = std::make_unique<DemoBoard>(*options.simulate);
     if (boardDirectory.isEmpty()) boardDirectory = demo->Directory();
   }
-  if (boardDirectory.isEmpty()) boardDirectory = QString::fromStdString(plat::VirtualBus::DefaultDirectory());
+  if (boardDirectory.isEmpty()) {
+    const std::string refusal = plat::VirtualBus::PrepareDefaultDirectory();
+    if (!refusal.empty()) {
+      std::fprintf(stderr, "varnostellion: %s\n", refusal.c_str());
+      return 2;
+    }
+    boardDirectory = QString::fromStdString(plat::VirtualBus::DefaultDirectory());
+  }
 
   std::vector<std::unique_ptr<plat::HidBus>> buses;
   buses.push_back(std::make_unique<plat::HidapiBus>());
@@ -69,6 +77,7 @@ int CVarnostellionPlusDlgApp::InitInstance(const ProgramOptions& options) {
   CVarnostellionPlusDlgDlg window(bus, &notifier);
   if (options.reportFirstPaint) ReportFirstPaint(window);
   window.OnInitDialog();
+  const plat::CloseRequestWatch closeWatch(&window, [&window] { window.RequestCloseAfterCommand(); });
   if (!options.screenshot.isEmpty()) ScheduleScreenshot(window, options.screenshot, options.screenshotDelayMs);
   window.exec();
   return 0;

@@ -14,6 +14,7 @@
 
 #include "dialogs/aboutdlg.h"
 #include "display/gdifont.h"
+#include "platform/devicenotice.h"
 #include "platform/devicenotifier.h"
 #include "platform/operatorprompts.h"
 #include "resources/artwork.h"
@@ -48,6 +49,12 @@ CVarnostellionPlusDlgDlg::CVarnostellionPlusDlgDlg(plat::HidBus& bus,
   m_worker.AddEntry({&m_evMeasure, &CVarnostellionPlusDlgDlg::MeasureLoop, this});
   m_worker.AddEntry({&m_evMeasureExpansion, &CVarnostellionPlusDlgDlg::MeasureExpansionLoop, this});
   m_worker.AddEntry({&m_evIdentify, &CVarnostellionPlusDlgDlg::IdentifyBoard, this});
+  // A board that dies without a removal notice (its process killed) is found by the exchange
+  // that fails on it; the window then handles it as a removal.
+  m_device.SetLostHandler([this] {
+    PostToUi([this] { OnDeviceChange(plat::DBT_DEVICEREMOVECOMPLETE, plat::DBT_DEVTYP_DEVICEINTERFACE); });
+  });
+  connect(&m_arrivalRetry, &QTimer::timeout, this, &CVarnostellionPlusDlgDlg::RetryArrival);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
 }
@@ -86,6 +93,8 @@ void CVarnostellionPlusDlgDlg::OnInitDialog() {
 
   const bool absent = m_device.Connect();
   if (!absent) {
+    ++m_arrivals;
+    m_boardState = BoardState::Identifying;
     setWindowTitle(QStringLiteral("USB设备已经插入"));
     ShowProgress();
     m_statusBar.m_progress.setValue(0);

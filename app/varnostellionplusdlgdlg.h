@@ -2,11 +2,15 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 
+#include "app/identity.h"
 #include "app/workerthread.h"
 #include "device/usbchannel.h"
 #include "display/colorbar.h"
@@ -48,10 +52,15 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   // Dialog initialisation: layout, notices are expected through OnDeviceChange, the first
   // dispatcher and the first search for the board.
   void OnInitDialog();
-  // A device notice: event code and device type.
+  // A device notice: event code and device type. A notice of another device changes nothing
+  // while the board that is open stays attached; an arrival whose board cannot be opened yet
+  // is tried again for a few seconds.
   int OnDeviceChange(unsigned eventCode, unsigned deviceType);
   // The close sequence; afterwards the window closes.
   void OnClose();
+  // A close request the window system could not deliver because a modal window blocked the
+  // main window while a menu command ran: the window closes as soon as that command has ended.
+  void RequestCloseAfterCommand();
 
   // Menu commands by id, as the menu bar and the context menu deliver them.
   void OnCommand(int id);
@@ -80,6 +89,10 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   QAction* MenuAction(int id) const { return m_menus.Action(id); }
   // Top-level menu at `position` (0 文件, 1 编辑, 2 扩展板设定, 3 帮助).
   QMenu* TopLevelMenu(int position) const;
+
+  // What the window shows of the board.
+  enum class BoardState { NoBoard, Identifying, Identified };
+  BoardState CurrentBoardState() const { return m_boardState.load(); }
 
   // Members in the order of construction.
   QIcon m_hIcon;
@@ -115,19 +128,29 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   void SetTopLevelMenusEnabled(bool enabled);
   void SetMenuItemEnabled(int id, bool enabled);
 
-  void RunMeasureLoop(std::recursive_mutex& loopLock, std::atomic<std::int32_t>& counter,
-                      void (CVarnostellionPlusDlgDlg::*cycle)());
-  void MeasureOnce();
-  void MeasureExpansionOnce();
-  void LoadExpansionParameters();
+  void RunMeasureLoop(identity::BoardModel model, std::recursive_mutex& loopLock,
+                      std::atomic<std::int32_t>& counter, void (CVarnostellionPlusDlgDlg::*cycle)(bool));
+  bool LoopMayGoOn(identity::BoardModel model);
+  void StartMeasurement(identity::BoardModel model);
+  void MeasureOnce(bool driveOutputs);
+  void MeasureExpansionOnce(bool driveOutputs);
+  void ZeroReadings();
+  void MarkMeasuredCells(const GlobalBlock& global, const CUSBChannel::ExpansionTable& table);
+  bool LoadExpansionParameters();
   bool LoadExpansionCell(int row, int col, int cols);
-  void DriveOutputs();
-  void RunIdentification();
+  bool DriveOutputs();
+  bool RunIdentification();
   bool StartupPulse();
-  void LoadSingleBoardParameters();
-  void ReloadSingleCell();
-  CUSBChannel::Block ReadIdentityPage();
-  QString ReadDeviceType();
+  bool LoadSingleBoardParameters();
+  bool ReloadSingleCell();
+  std::optional<CUSBChannel::Block> ReadIdentityPage();
+  // Nothing when the board did not answer.
+  std::optional<QString> ReadDeviceType();
+
+  void OnBoardArrived();
+  void RetryArrival();
+  void EnterNoBoardState();
+  void ShowBoardReadFailure();
 
   void ToggleIndication();
   void ToggleFlag(std::uint8_t bit);
@@ -153,4 +176,20 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   std::atomic<std::int32_t> m_latestFrame{0};
   std::atomic<bool> m_frameTitlePending{false};
   bool m_closing = false;
+  bool m_commandRunning = false;
+  bool m_closeAfterCommand = false;
+
+  std::atomic<BoardState> m_boardState{BoardState::NoBoard};
+  // Each arrival that opens a board starts a new identification; the outcome of an older one
+  // no longer changes what the window shows.
+  std::atomic<std::uint32_t> m_arrivals{0};
+  QTimer m_arrivalRetry;
+  std::chrono::steady_clock::time_point m_arrivalRetryEnd;
+
+  // Which model's measurement loop may run, and which loops run; the loop of another model
+  // ends, so that one loop at most drives the board and no dispatcher waits at a loop's lock.
+  std::mutex m_loopState;
+  identity::BoardModel m_activeModel = identity::BoardModel::Unrecognised;
+  bool m_singleLoopRunning = false;
+  bool m_expansionLoopRunning = false;
 };

@@ -34,9 +34,11 @@ void CWorkerThread::Start() {
   m_tableFixed = true;
   // Started under the lock, the thread cannot reach its counters before they include it.
   std::thread dispatcher(&CWorkerThread::Run, this);
-  // A new dispatcher counts as parked from the start: it runs no callback before its wait.
+  // A new dispatcher counts as parked and waiting from the start: it runs no callback before
+  // its wait.
   ++m_running;
   ++m_parked;
+  ++m_waiting;
   if (m_hThread.joinable()) {
     m_earlierThreads.push_back(std::move(m_hThread));
   }
@@ -104,20 +106,47 @@ bool CWorkerThread::SleepFor(std::chrono::milliseconds duration) {
 }
 
 bool CWorkerThread::LockAtSafePoint(std::recursive_mutex& lock) {
-  while (SafePoint()) {
+  std::unique_lock state(m_mutex);
+  const bool counted = IsOwnDispatcher();
+  for (;;) {
+    ParkWhilePaused(state);
+    if (m_stopping) {
+      return false;
+    }
     if (lock.try_lock()) {
       return true;
     }
-    if (!SleepFor(kLockRetryInterval)) {
-      return false;
+    // Unlock notifies under m_mutex, so a release between the try and the wait is not missed.
+    if (counted) {
+      ++m_parked;
+      m_stateChanged.notify_all();
+    }
+    m_stateChanged.wait(state);
+    if (counted) {
+      --m_parked;
     }
   }
-  return false;
+}
+
+void CWorkerThread::Unlock(std::recursive_mutex& lock) {
+  std::lock_guard state(m_mutex);
+  lock.unlock();
+  m_stateChanged.notify_all();
 }
 
 std::uint32_t CWorkerThread::ThreadId() const {
   std::lock_guard lock(m_mutex);
   return m_threadId;
+}
+
+int CWorkerThread::WaitingDispatchers() const {
+  std::lock_guard lock(m_mutex);
+  return m_waiting;
+}
+
+int CWorkerThread::Dispatchers() const {
+  std::lock_guard lock(m_mutex);
+  return m_running;
 }
 
 void CWorkerThread::Run() {
@@ -144,6 +173,7 @@ void CWorkerThread::Run() {
 // A dispatcher that took an event during a pause holds it until Resume; index 0 is the stop.
 bool CWorkerThread::LeaveWait(int index) {
   std::unique_lock lock(m_mutex);
+  --m_waiting;
   m_stateChanged.wait(lock, [this] { return m_stopping || !m_paused; });
   --m_parked;
   return !m_stopping && index > 0;
@@ -155,6 +185,7 @@ bool CWorkerThread::EnterWait() {
     return false;
   }
   ++m_parked;
+  ++m_waiting;
   m_stateChanged.notify_all();
   return true;
 }

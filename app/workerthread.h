@@ -67,17 +67,20 @@ class CWorkerThread {
   // Sleeps for `duration`, parked, waking early when a stop begins (result false). A
   // pause that is still in force when the time is up keeps the thread parked.
   bool SleepFor(std::chrono::milliseconds duration);
-  // Takes `lock`, waiting for it at safe points, so that a thread blocked at a lock held
-  // for good by another callback can still be paused and stopped. False, without the
-  // lock, once a stop has begun.
+  // Takes `lock`, waiting for it parked, so that a thread blocked at a lock another
+  // callback holds can still be paused and stopped. False, without the lock, once a stop has
+  // begun. The holder hands the lock back with Unlock, which wakes the waiter; the wait does
+  // not poll.
   bool LockAtSafePoint(std::recursive_mutex& lock);
+  void Unlock(std::recursive_mutex& lock);
 
   // Sequence number of the dispatcher started last (1, 2, …); 0 before the first Start.
   std::uint32_t ThreadId() const;
+  // Dispatchers waiting for their events now, and all that have not ended.
+  int WaitingDispatchers() const;
+  int Dispatchers() const;
 
  private:
-  // How often a thread blocked at a lock tries it again.
-  static constexpr std::chrono::milliseconds kLockRetryInterval{10};
 
   void Run();
   bool LeaveWait(int index);
@@ -102,5 +105,6 @@ class CWorkerThread {
   bool m_stopping = false;
   int m_running = 0;  // dispatchers started and not yet ended
   int m_parked = 0;   // of those, the ones at a safe point
+  int m_waiting = 0;  // of those, the ones waiting for their events
   std::mutex m_stopSerial;  // one Stop at a time
 };

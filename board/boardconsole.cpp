@@ -17,7 +17,8 @@ constexpr std::chrono::milliseconds kDefaultSweepStep{200};
 constexpr const char* kHelp =
     "ok commands: touch <cell> <ch> [value] | release <cell> <ch> | release all | open <cell> <ch> | "
     "short <cell> <ch> | noise <n> | sweep on|once|off [step-ms] | silent on|off | delay <ms> | "
-    "vanish <reports> | timing <ms> | outputs | page <hex> | set-page <hex> <offset> <hex-byte>... | "
+    "vanish <reports> | duplicate <replies> | unsolicited <replies> | timing <ms> | outputs | page <hex> | "
+    "set-page <hex> <offset> <hex-byte>... | "
     "memory <hex-address> [length] | status | plug | unplug | quit | help";
 
 Words Split(const std::string& line) {
@@ -125,6 +126,15 @@ std::string Vanish(EmulatedBoard& board, const Words& words) {
   return "ok vanish after " + words[1] + " reports";
 }
 
+using ReplyFault = void (EmulatedBoard::*)(unsigned);
+
+std::string ReplyCount(EmulatedBoard& board, const Words& words, ReplyFault fault, const std::string& what) {
+  const std::optional<int> replies = Decimal(words, 1);
+  if (words.size() != 2 || !replies || *replies < 0) return "error usage: " + words[0] + " <replies>";
+  (board.*fault)(static_cast<unsigned>(*replies));
+  return "ok " + what + " " + words[1] + " replies";
+}
+
 std::string Timing(EmulatedBoard& board, const Words& words) {
   const std::optional<int> ms = Decimal(words, 1);
   if (words.size() != 2 || !ms || *ms < 0) return "error usage: timing <ms>";
@@ -200,6 +210,12 @@ const std::map<std::string, Handler>& Handlers() {
       {"silent", Silent},
       {"delay", Delay},
       {"vanish", Vanish},
+      {"duplicate",
+       [](EmulatedBoard& b, const Words& w) { return ReplyCount(b, w, &EmulatedBoard::DuplicateReplies, "duplicate"); }},
+      {"unsolicited",
+       [](EmulatedBoard& b, const Words& w) {
+         return ReplyCount(b, w, &EmulatedBoard::SendUnsolicited, "unsolicited report before");
+       }},
       {"timing", Timing},
       {"outputs", Outputs},
       {"page", ShowPage},

@@ -13,7 +13,8 @@ namespace board {
 //   touch <cell> <channel> [value]   release <cell> <channel> | release all
 //   open <cell> <channel>            short <cell> <channel>          noise <amplitude>
 //   sweep on|once|off [step-ms]      silent on|off                   delay <ms>
-//   vanish <reports>                 timing <ms>                     outputs
+//   vanish <reports>                 duplicate <replies>             unsolicited <replies>
+//   timing <ms>                      outputs
 //   page <page>                      set-page <page> <offset> <byte>...
 //   memory <address> [length]        status   plug   unplug   quit   help
 class BoardConsole {

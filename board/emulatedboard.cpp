@@ -54,6 +54,16 @@ void EmulatedBoard::VanishAfter(unsigned reports) {
   m_vanishCountdown = reports;
 }
 
+void EmulatedBoard::DuplicateReplies(unsigned replies) {
+  std::lock_guard lock(m_mutex);
+  m_duplicates = replies;
+}
+
+void EmulatedBoard::SendUnsolicited(unsigned replies) {
+  std::lock_guard lock(m_mutex);
+  m_unsolicited = replies;
+}
+
 EmulatedBoard::Page EmulatedBoard::ReadPage(std::uint8_t page) const {
   std::lock_guard lock(m_mutex);
   return m_firmware.ReadPage(page);
@@ -162,7 +172,12 @@ plat::VirtualEndpoint::Outcome EmulatedBoard::HandleReport(CommandParser& parser
   if (m_silent) return {};
   const Command* command = parser.Feed(received);
   if (!command || !m_firmware.Execute(*command, Firmware::Clock::now(), reply)) return {};
-  return {.reply = true, .replyDelay = m_replyDelay};
+  Outcome outcome{.reply = true, .replyDelay = m_replyDelay};
+  outcome.unsolicitedFirst = m_unsolicited > 0;
+  outcome.duplicate = m_duplicates > 0;
+  m_unsolicited -= outcome.unsolicitedFirst ? 1 : 0;
+  m_duplicates -= outcome.duplicate ? 1 : 0;
+  return outcome;
 }
 
 }  // namespace board

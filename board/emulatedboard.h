@@ -58,6 +58,15 @@ class EmulatedBoard final : private plat::VirtualEndpoint {
   // After `reports` more received reports the board vanishes: it closes every connection
   // and removes its socket file, without executing that last report. 0 cancels.
   void VanishAfter(unsigned reports);
+  // Each of the next `replies` replies goes out twice.
+  void DuplicateReplies(unsigned replies);
+  // Each of the next `replies` replies is preceded by a report the board sends of its own.
+  void SendUnsolicited(unsigned replies);
+  // The board dies as a killed process does: every connection is reset and the socket file
+  // stays behind, refusing connections.
+  void Crash() { m_server.Abandon(); }
+  // From the next Plug on, the socket file appears this long before it takes connections.
+  void SetListenDelay(std::chrono::milliseconds delay) { m_server.SetListenDelay(delay); }
 
   // Board state, as the commands see it.
   Page ReadPage(std::uint8_t page) const;
@@ -112,6 +121,8 @@ class EmulatedBoard final : private plat::VirtualEndpoint {
   bool m_silent = false;
   std::chrono::milliseconds m_replyDelay{};
   unsigned m_vanishCountdown = 0;
+  unsigned m_duplicates = 0;
+  unsigned m_unsolicited = 0;
   ReportLog m_log;
   plat::VirtualServer m_server{*this};  // last: its thread stops before the rest goes
 };

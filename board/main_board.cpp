@@ -3,6 +3,7 @@
 #include "board/boardconsole.h"
 #include "board/boardoptions.h"
 #include "board/emulatedboard.h"
+#include "platform/virtualbus.h"
 #include "platform/virtualconsole.h"
 
 #include <iostream>
@@ -18,6 +19,13 @@ void ApplyFaults(const board::BoardOptions& options, board::EmulatedBoard& emula
 }
 
 int Serve(const board::BoardOptions& options) {
+  if (options.directory == plat::VirtualBus::DefaultDirectory()) {
+    const std::string refusal = plat::VirtualBus::PrepareDefaultDirectory();
+    if (!refusal.empty()) {
+      std::cerr << "varnostellion-board: " << refusal << '\n';
+      return 2;
+    }
+  }
   // Handlers first: a stop signal right after the "plugged in" line must still unplug.
   plat::VirtualConsole console;
   board::EmulatedBoard emulated(options.directory, options.name, options.config);

@@ -45,30 +45,36 @@ CUSBChannel::~CUSBChannel() = default;
 
 bool CUSBChannel::Connect() {
   std::lock_guard channel(m_channelLock);
+  m_outputs.reset();
   return ReplaceHandle();
 }
 
 // --- report composition -------------------------------------------------------------------
 
-void CUSBChannel::SendHeader(std::uint8_t command) { WriteReport(HeaderReport(command)); }
+namespace {
 
-void CUSBChannel::SendParameters(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3) {
+plat::Report ParameterReport(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3) {
   plat::Report report{};
   report[1] = b1;
   report[2] = b2;
   report[3] = b3;
-  WriteReport(report);
+  return report;
 }
 
-void CUSBChannel::SendData(const std::uint8_t* data, std::size_t length) {
+plat::Report DataReport(const std::uint8_t* data, std::size_t length) {
   plat::Report report{};
   std::memcpy(report.data() + 1, data, std::min<std::size_t>(length, 64));
-  WriteReport(report);
+  return report;
 }
 
-void CUSBChannel::CopyReply(Block& data) {
-  ReadReport();
-  std::memcpy(data.data(), ReceiveBuffer().data() + 1, data.size());
+}  // namespace
+
+// Runs one command; its reply's payload goes to `reply` (zero-filled when it did not come).
+bool CUSBChannel::RunCommand(std::span<const plat::Report> requests, Block* reply, bool writesData) {
+  std::lock_guard hardware(HardwareLock());
+  const bool done = Transact(requests, reply != nullptr, writesData);
+  if (reply != nullptr) std::memcpy(reply->data(), ReceiveBuffer().data() + 1, reply->size());
+  return done;
 }
 
 void CUSBChannel::PauseWhileOpen(std::chrono::milliseconds pause) {
@@ -77,148 +83,142 @@ void CUSBChannel::PauseWhileOpen(std::chrono::milliseconds pause) {
 
 // --- commands -----------------------------------------------------------------------------
 
-int CUSBChannel::QueryStatus() {
-  std::lock_guard hardware(HardwareLock());
-  SendHeader(CMD_QUERY_STATUS);
-  SendParameters(0x01, 0, 0);
-  ReadReport();
-  return (ReceiveBuffer()[1] >> 2) & 3;
+std::optional<int> CUSBChannel::QueryStatus() {
+  const plat::Report requests[] = {HeaderReport(CMD_QUERY_STATUS), ParameterReport(0x01, 0, 0)};
+  Block reply{};
+  if (!RunCommand(requests, &reply)) return std::nullopt;
+  return (reply[0] >> 2) & 3;
 }
 
-void CUSBChannel::WritePage(std::uint8_t page, const Block& data) {
-  std::lock_guard hardware(HardwareLock());
-  SendHeader(CMD_WRITE_PAGE);
-  SendParameters(page, 0, 0);
-  SendData(data.data(), data.size());
+bool CUSBChannel::WritePage(std::uint8_t page, const Block& data) {
+  const plat::Report requests[] = {HeaderReport(CMD_WRITE_PAGE), ParameterReport(page, 0, 0),
+                                   DataReport(data.data(), data.size())};
+  return RunCommand(requests, nullptr, true);
 }
 
-void CUSBChannel::ReadPage(std::uint8_t page, Block& data) {
-  std::lock_guard hardware(HardwareLock());
-  SendHeader(CMD_READ_PAGE);
-  SendParameters(page, 0x40, 0);
-  CopyReply(data);
+bool CUSBChannel::ReadPage(std::uint8_t page, Block& data) {
+  const plat::Report requests[] = {HeaderReport(CMD_READ_PAGE), ParameterReport(page, 0x40, 0)};
+  return RunCommand(requests, &data);
 }
 
-void CUSBChannel::WriteMemory(std::uint16_t address, std::uint8_t length, const std::uint8_t* data) {
+bool CUSBChannel::WriteMemory(std::uint16_t address, std::uint8_t length, const std::uint8_t* data) {
   std::lock_guard hardware(HardwareLock());
-  SendHeader(CMD_WRITE_MEMORY);
-  SendParameters(High(address), Low(address), length);
-  SendData(data, length);
+  const plat::Report requests[] = {HeaderReport(CMD_WRITE_MEMORY), ParameterReport(High(address), Low(address), length),
+                                   DataReport(data, length)};
+  const bool done = RunCommand(requests, nullptr, true);
   PauseWhileOpen(kAfterMemoryWrite);
+  return done;
 }
 
-void CUSBChannel::ReadMemory(std::uint16_t address, std::uint8_t length, Block& data) {
-  std::lock_guard hardware(HardwareLock());
-  SendHeader(CMD_READ_MEMORY);
-  SendParameters(High(address), Low(address), length);
-  CopyReply(data);
+bool CUSBChannel::ReadMemory(std::uint16_t address, std::uint8_t length, Block& data) {
+  const plat::Report requests[] = {HeaderReport(CMD_READ_MEMORY), ParameterReport(High(address), Low(address), length)};
+  return RunCommand(requests, &data);
 }
 
-void CUSBChannel::ReadOutputs(Block& outputs) {
-  std::lock_guard hardware(HardwareLock());
-  SendHeader(CMD_READ_OUTPUTS);
-  CopyReply(outputs);
+bool CUSBChannel::ReadOutputs(Block& outputs) {
+  const plat::Report requests[] = {HeaderReport(CMD_READ_OUTPUTS)};
+  return RunCommand(requests, &outputs);
 }
 
-void CUSBChannel::WriteOutputs(const Block& outputs) {
-  std::lock_guard hardware(HardwareLock());
-  SendHeader(CMD_WRITE_OUTPUTS);
-  SendData(outputs.data(), outputs.size());
-  ReadReport();
+bool CUSBChannel::WriteOutputs(const Block& outputs) {
+  const plat::Report requests[] = {HeaderReport(CMD_WRITE_OUTPUTS), DataReport(outputs.data(), outputs.size())};
+  Block echo{};
+  return RunCommand(requests, &echo, true);
 }
 
-void CUSBChannel::ReadChannels(Block& raw) {
-  std::lock_guard hardware(HardwareLock());
+bool CUSBChannel::ReadChannels(Block& raw) {
   plat::Report request = HeaderReport(CMD_READ_CHANNELS);
   request[4] = 0x20;
-  WriteReport(request);
-  CopyReply(raw);
+  return RunCommand(std::span(&request, 1), &raw);
 }
 
-void CUSBChannel::ModifyPageBits(std::uint8_t value, std::uint8_t mask) {
-  std::lock_guard hardware(HardwareLock());
+bool CUSBChannel::ModifyPageBits(std::uint8_t value, std::uint8_t mask) {
   plat::Report request = HeaderReport(CMD_MODIFY_PAGE_BITS);
   request[4] = PAGE_GLOBAL;
   request[5] = 0x00;
   request[6] = value;
   request[7] = mask;
   std::memcpy(request.data() + 8, kModifyPageBitsTag, 10);
-  WriteReport(request);
+  return RunCommand(std::span(&request, 1), nullptr, true);
 }
 
-void CUSBChannel::SelectExpansionGroup(std::uint8_t busAddress, std::uint8_t groupMask) {
-  std::lock_guard hardware(HardwareLock());
+bool CUSBChannel::SelectExpansionGroup(std::uint8_t busAddress, std::uint8_t groupMask) {
   plat::Report request = HeaderReport(CMD_SELECT_EXPANSION_GROUP);
   request[4] = busAddress;
   request[5] = groupMask;
-  WriteReport(request);
+  return RunCommand(std::span(&request, 1), nullptr);
 }
 
-void CUSBChannel::ParametersChanged() {
-  std::lock_guard hardware(HardwareLock());
-  SendHeader(CMD_PARAMETERS_CHANGED);
+bool CUSBChannel::ParametersChanged() {
+  const plat::Report requests[] = {HeaderReport(CMD_PARAMETERS_CHANGED)};
+  return RunCommand(requests, nullptr);
 }
 
-void CUSBChannel::ReadFirmwareInfo(Block& info) {
-  std::lock_guard hardware(HardwareLock());
-  SendHeader(CMD_READ_FIRMWARE_INFO);
-  CopyReply(info);
+bool CUSBChannel::ReadFirmwareInfo(Block& info) {
+  const plat::Report requests[] = {HeaderReport(CMD_READ_FIRMWARE_INFO)};
+  return RunCommand(requests, &info);
 }
 
 // --- composite operations -----------------------------------------------------------------
 
-void CUSBChannel::LoadGlobalBlock() {
+bool CUSBChannel::LoadGlobalBlock() {
   std::lock_guard channel(m_channelLock);
   Block page{};
-  ReadPage(PAGE_GLOBAL, page);
+  if (!ReadPage(PAGE_GLOBAL, page) || !ConfirmInStep()) return false;
   std::copy_n(page.begin(), GlobalBlock::kSize, m_globalBlock.bytes.begin());
+  return true;
 }
 
-void CUSBChannel::StoreGlobalBlock() {
+bool CUSBChannel::StoreGlobalBlock() {
   std::lock_guard channel(m_channelLock);
   Block page{};
-  ReadPage(PAGE_GLOBAL, page);
+  if (!ReadPage(PAGE_GLOBAL, page) || !ConfirmInStep()) return false;
   std::copy(m_globalBlock.bytes.begin(), m_globalBlock.bytes.end(), page.begin());
-  WritePage(PAGE_GLOBAL, page);
+  return WritePage(PAGE_GLOBAL, page);
 }
 
-void CUSBChannel::ReadChannelValues(ChannelValues& values) {
+bool CUSBChannel::ReadChannelValues(ChannelValues& values) {
   std::lock_guard channel(m_channelLock);
   Block raw{};
-  ReadChannels(raw);
+  const bool done = ReadChannels(raw);
   for (std::size_t k = 0; k < values.size(); ++k) {
     values[k] = static_cast<std::uint16_t>(raw[2 * k] * 256 + raw[2 * k + 1]);
   }
+  return done;
 }
 
-void CUSBChannel::LoadExpansionTable() {
+bool CUSBChannel::LoadExpansionTable() {
   std::lock_guard channel(m_channelLock);
+  std::array<std::uint8_t, ExpansionEntry::kCount * ExpansionEntry::kSize> table{};
   for (std::uint16_t address : kTableQuarters) {
     Block quarter{};
-    ReadMemory(address, 64, quarter);
-    std::copy(quarter.begin(), quarter.end(), m_expansionTable.begin() + address);
+    if (!ReadMemory(address, 64, quarter)) return false;
+    std::copy(quarter.begin(), quarter.end(), table.begin() + address);
   }
+  if (!ConfirmInStep()) return false;
+  m_expansionTable = table;
+  return true;
 }
 
-void CUSBChannel::StoreExpansionTable() {
+bool CUSBChannel::StoreExpansionTable() {
   std::lock_guard channel(m_channelLock);
   for (std::uint16_t address : kTableQuarters) {
-    WriteMemory(address, 64, m_expansionTable.data() + address);
+    if (!WriteMemory(address, 64, m_expansionTable.data() + address)) return false;
   }
+  return true;
 }
 
 bool CUSBChannel::SetExpansionEntry(int entry, std::uint8_t row, std::uint8_t col,
                                     std::uint8_t address, std::uint8_t channel) {
   if (entry < 0 || entry >= static_cast<int>(ExpansionEntry::kCount)) return false;
   std::lock_guard lock(m_channelLock);
-  LoadExpansionTable();
+  if (!LoadExpansionTable()) return false;
   std::uint8_t* bytes = m_expansionTable.data() + entry * ExpansionEntry::kSize;
   bytes[0] = row;
   bytes[1] = col;
   bytes[2] = address;
   bytes[3] = channel;
-  StoreExpansionTable();
-  return true;
+  return StoreExpansionTable();
 }
 
 std::uint16_t CUSBChannel::CellBlockAddress(CellBlockKind kind, int cell) {
@@ -235,17 +235,16 @@ bool CUSBChannel::ReadCellBlock(CellBlockKind kind, int cell, Block& data) {
   PauseWhileOpen(kBeforeCellTransfer);
   const std::uint8_t length = BlockLength(kind);
   Block reply{};
-  ReadMemory(CellBlockAddress(kind, cell), length, reply);
+  const bool done = ReadMemory(CellBlockAddress(kind, cell), length, reply);
   std::copy_n(reply.begin(), length, data.begin());
-  return true;
+  return done;
 }
 
 bool CUSBChannel::WriteCellBlock(CellBlockKind kind, int cell, const Block& data) {
   if (!IsCellNumberValid(cell)) return false;
   std::lock_guard channel(m_channelLock);
   PauseWhileOpen(kBeforeCellTransfer);
-  WriteMemory(CellBlockAddress(kind, cell), BlockLength(kind), data.data());
-  return true;
+  return WriteMemory(CellBlockAddress(kind, cell), BlockLength(kind), data.data());
 }
 
 bool CUSBChannel::LoadCellSettings(int cell) {
@@ -253,7 +252,7 @@ bool CUSBChannel::LoadCellSettings(int cell) {
   std::lock_guard channel(m_channelLock);
   PauseWhileOpen(kBeforeCellTransfer);
   Block reply{};
-  ReadMemory(CellSettingsAddress(cell), 64, reply);
+  if (!ReadMemory(CellSettingsAddress(cell), 64, reply)) return false;
   std::copy_n(reply.begin(), m_cellSettings.size(), m_cellSettings.begin());
   return true;
 }
@@ -262,40 +261,48 @@ bool CUSBChannel::StoreCellSettings(int cell) {
   if (!IsCellNumberValid(cell)) return false;
   std::lock_guard channel(m_channelLock);
   PauseWhileOpen(kBeforeCellTransfer);
-  WriteMemory(CellSettingsAddress(cell), static_cast<std::uint8_t>(m_cellSettings.size()),
-              m_cellSettings.data());
-  return true;
+  return WriteMemory(CellSettingsAddress(cell), static_cast<std::uint8_t>(m_cellSettings.size()),
+                     m_cellSettings.data());
 }
 
-void CUSBChannel::SetOutput(int byteIndex, std::uint8_t value) {
-  if (byteIndex < 0 || byteIndex >= 64) return;
+// The measurement loop changes three outputs every cycle; checking the block it reads against
+// the one last written vouches for that read without the quiet spell a confirmation costs.
+bool CUSBChannel::SetOutput(int byteIndex, std::uint8_t value) {
+  if (byteIndex < 0 || byteIndex >= 64) return false;
   std::lock_guard channel(m_channelLock);
   std::lock_guard hardware(HardwareLock());
   Block outputs{};
-  ReadOutputs(outputs);
+  if (!ReadOutputs(outputs)) return false;
+  if (outputs != m_outputs && !ConfirmInStep()) return false;
   outputs[static_cast<std::size_t>(byteIndex)] = value;
-  WriteOutputs(outputs);
+  m_outputs.reset();  // a write without its answer may or may not have reached the board
+  if (!WriteOutputs(outputs)) return false;
+  m_outputs = outputs;
+  return true;
 }
 
-void CUSBChannel::ReadExpansionGroup(std::uint8_t busAddress, int group, ChannelValues& values) {
+bool CUSBChannel::ReadExpansionGroup(std::uint8_t busAddress, int group, ChannelValues& values) {
   // The group mask is one byte: groups from 8 on select nothing.
   const auto mask = static_cast<std::uint8_t>(group >= 0 && group < 8 ? 1u << group : 0u);
+  bool selected = false;
   {
     std::lock_guard channel(m_channelLock);
     std::lock_guard hardware(HardwareLock());
-    SelectExpansionGroup(busAddress, mask);
+    selected = SelectExpansionGroup(busAddress, mask);
   }
-  ReadChannelValues(values);
+  const bool read = ReadChannelValues(values);
   std::lock_guard channel(m_channelLock);
   std::lock_guard hardware(HardwareLock());
-  SelectExpansionGroup(busAddress, 0);
+  const bool released = SelectExpansionGroup(busAddress, 0);
+  return selected && read && released;
 }
 
-void CUSBChannel::LoadFirmwareInfo() {
+bool CUSBChannel::LoadFirmwareInfo() {
   std::lock_guard channel(m_channelLock);
   Block reply{};
-  ReadFirmwareInfo(reply);
+  if (!ReadFirmwareInfo(reply) || !ConfirmInStep()) return false;
   std::copy_n(reply.begin(), m_firmwareInfo.size(), m_firmwareInfo.begin());
+  return true;
 }
 
 // --- local copies -------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <span>
 
 #include "device/expansionentry.h"
 #include "device/globalblock.h"
@@ -49,38 +51,46 @@ class CUSBChannel : public CUSBHardWare {
   // Closes any handle held and opens the bridge board anew; true when no board was found.
   bool Connect();
 
-  // Single commands, each atomic on the wire under the hardware lock.
-  int QueryStatus();
-  void WritePage(std::uint8_t page, const Block& data);
-  void ReadPage(std::uint8_t page, Block& data);
-  void WriteMemory(std::uint16_t address, std::uint8_t length, const std::uint8_t* data);
-  void ReadMemory(std::uint16_t address, std::uint8_t length, Block& data);
-  void ReadOutputs(Block& outputs);
-  void WriteOutputs(const Block& outputs);
-  void ReadChannels(Block& raw);
-  void ModifyPageBits(std::uint8_t value, std::uint8_t mask);
-  void SelectExpansionGroup(std::uint8_t busAddress, std::uint8_t groupMask);
-  void ParametersChanged();
-  void ReadFirmwareInfo(Block& info);
+  // Single commands, each atomic on the wire under the hardware lock. Each says whether it
+  // went through: sent whole and, for a command with a reply, answered. A failed read leaves
+  // its buffer zero-filled.
+  // The board's status bits, or nothing when the exchange failed.
+  std::optional<int> QueryStatus();
+  bool WritePage(std::uint8_t page, const Block& data);
+  bool ReadPage(std::uint8_t page, Block& data);
+  bool WriteMemory(std::uint16_t address, std::uint8_t length, const std::uint8_t* data);
+  bool ReadMemory(std::uint16_t address, std::uint8_t length, Block& data);
+  bool ReadOutputs(Block& outputs);
+  bool WriteOutputs(const Block& outputs);
+  bool ReadChannels(Block& raw);
+  bool ModifyPageBits(std::uint8_t value, std::uint8_t mask);
+  bool SelectExpansionGroup(std::uint8_t busAddress, std::uint8_t groupMask);
+  bool ParametersChanged();
+  bool ReadFirmwareInfo(Block& info);
 
-  // Composite operations, each under the channel lock for its whole sequence.
-  void LoadGlobalBlock();
-  void StoreGlobalBlock();
-  void ReadChannelValues(ChannelValues& values);
-  void LoadExpansionTable();
-  void StoreExpansionTable();
-  // False (and no board traffic) when the entry number lies outside the table.
+  // Composite operations, each under the channel lock for its whole sequence, each false when
+  // any of its exchanges failed. A read-modify-write writes nothing when its read failed or
+  // could not be confirmed, and a local copy is only replaced by a confirmed read.
+  bool LoadGlobalBlock();
+  bool StoreGlobalBlock();
+  bool ReadChannelValues(ChannelValues& values);
+  bool LoadExpansionTable();
+  bool StoreExpansionTable();
+  // Also false (and no board traffic) when the entry number lies outside the table.
   bool SetExpansionEntry(int entry, std::uint8_t row, std::uint8_t col, std::uint8_t address,
                          std::uint8_t channel);
-  // The cell operations refuse (false, no board traffic) a cell number whose parameter block
-  // would not fit in board memory.
+  // The cell operations also refuse (false, no board traffic) a cell number whose parameter
+  // block would not fit in board memory. Their reads are vouched for by the next exchange,
+  // which follows the 20 ms pause, or by ConfirmInStep at the end of a sequence.
   bool ReadCellBlock(CellBlockKind kind, int cell, Block& data);
   bool WriteCellBlock(CellBlockKind kind, int cell, const Block& data);
   bool LoadCellSettings(int cell);
   bool StoreCellSettings(int cell);
-  void SetOutput(int byteIndex, std::uint8_t value);
-  void ReadExpansionGroup(std::uint8_t busAddress, int group, ChannelValues& values);
-  void LoadFirmwareInfo();
+  // The output-state block it reads is checked against the one last written; a block the
+  // link has not seen before is confirmed before the change is written back.
+  bool SetOutput(int byteIndex, std::uint8_t value);
+  bool ReadExpansionGroup(std::uint8_t busAddress, int group, ChannelValues& values);
+  bool LoadFirmwareInfo();
 
   // The local copies, read and written under the channel lock.
   GlobalBlock GetGlobalBlock();
@@ -98,10 +108,7 @@ class CUSBChannel : public CUSBHardWare {
   static bool IsCellNumberValid(int cell) { return cell >= 0 && cell <= kMaxCellNumber; }
 
  private:
-  void SendHeader(std::uint8_t command);
-  void SendParameters(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3);
-  void SendData(const std::uint8_t* data, std::size_t length);
-  void CopyReply(Block& data);
+  bool RunCommand(std::span<const plat::Report> requests, Block* reply, bool writesData = false);
   void PauseWhileOpen(std::chrono::milliseconds pause);
 
   // Fair, so that the measurement loop, which takes it again right after every exchange,
@@ -111,4 +118,6 @@ class CUSBChannel : public CUSBHardWare {
   std::array<std::uint8_t, ExpansionEntry::kCount * ExpansionEntry::kSize> m_expansionTable{};
   CellSettings m_cellSettings{};
   FirmwareInfo m_firmwareInfo{};
+  // The output-state block as last written, when the link knows it.
+  std::optional<Block> m_outputs;
 };

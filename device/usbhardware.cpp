@@ -1,8 +1,15 @@
 #include "device/usbhardware.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
+
+using std::chrono::milliseconds;
+
+// The shortest quiet spell that vouches for the replies before it: a reply that was shifted
+// by one is followed by the real one within about one exchange's time.
+constexpr milliseconds kMinSettleTime{5};
 
 // Narrows UTF-16 units to bytes: units from 0x100 on become '?', a zero unit ends the text.
 std::string Narrow(const std::u16string& wide) {
@@ -21,6 +28,10 @@ std::string Expected(const char* text) {
   return copy;
 }
 
+milliseconds Ceil(CUSBHardWare::Clock::duration span) {
+  return std::max(milliseconds::zero(), std::chrono::ceil<milliseconds>(span));
+}
+
 }  // namespace
 
 CUSBHardWare::CUSBHardWare(plat::HidBus& bus) : m_bus(bus) {}
@@ -29,7 +40,7 @@ CUSBHardWare::~CUSBHardWare() = default;
 
 int CUSBHardWare::FindHidDevice(std::uint16_t vendorId, const char* manufacturer,
                                 std::uint16_t productId, const char* product,
-                                std::unique_ptr<plat::HidDevice>& handle) {
+                                std::unique_ptr<plat::HidDevice>& handle, std::string* path) {
   handle.reset();
   int result = kNotFound;
   for (const plat::HidInterface& candidate : m_bus.Enumerate()) {
@@ -42,32 +53,33 @@ int CUSBHardWare::FindHidDevice(std::uint16_t vendorId, const char* manufacturer
       continue;
     }
     result = kNotFound;
-    if (manufacturer == nullptr || product == nullptr) {
+    bool matches = manufacturer == nullptr || product == nullptr;
+    if (!matches) {
+      std::u16string text;
+      if (!device->GetManufacturerString(text)) {
+        result = kStringUnreadable;
+        continue;
+      }
+      if (Narrow(text) != Expected(manufacturer)) continue;
+      if (!device->GetProductString(text)) {
+        result = kStringUnreadable;
+        continue;
+      }
+      matches = Narrow(text) == Expected(product);
+    }
+    if (matches) {
       handle = std::move(device);
-      return kFound;
-    }
-    std::u16string text;
-    if (!device->GetManufacturerString(text)) {
-      result = kStringUnreadable;
-      continue;
-    }
-    if (Narrow(text) != Expected(manufacturer)) continue;
-    if (!device->GetProductString(text)) {
-      result = kStringUnreadable;
-      continue;
-    }
-    if (Narrow(text) == Expected(product)) {
-      handle = std::move(device);
+      if (path != nullptr) *path = candidate.path;
       return kFound;
     }
   }
   return result;
 }
 
-std::unique_ptr<plat::HidDevice> CUSBHardWare::OpenBridgeBoard() {
+std::unique_ptr<plat::HidDevice> CUSBHardWare::OpenBridgeBoard(std::string* path) {
   std::unique_ptr<plat::HidDevice> handle;
   if (FindHidDevice(kBridgeVendorId, kBridgeManufacturer, kBridgeProductId, kBridgeProduct,
-                    handle) != kFound) {
+                    handle, path) != kFound) {
     return nullptr;
   }
   return handle;
@@ -76,40 +88,171 @@ std::unique_ptr<plat::HidDevice> CUSBHardWare::OpenBridgeBoard() {
 bool CUSBHardWare::ReplaceHandle() {
   std::lock_guard hardware(m_hardwareLock);
   m_handle.reset();
-  m_replyMissed = false;
-  m_handle = OpenBridgeBoard();
+  m_path.clear();
+  m_owedUntil.reset();
+  m_unresponsive = false;
+  m_lostReported = false;
+  if (m_closed) return true;
+  m_handle = OpenBridgeBoard(&m_path);
   return !m_handle;
 }
 
 bool CUSBHardWare::IsOpen() const { return m_handle != nullptr; }
 
-void CUSBHardWare::WriteReport(const plat::Report& report) {
+bool CUSBHardWare::IsBoardPresent() {
   std::lock_guard hardware(m_hardwareLock);
-  if (m_replyMissed) DiscardStaleReports();
-  if (!m_handle || !m_handle->WriteReport(report)) CountFailure();
+  if (!m_handle || !m_handle->IsConnected()) return false;
+  const std::vector<plat::HidInterface> present = m_bus.Enumerate();
+  return std::any_of(present.begin(), present.end(),
+                     [this](const plat::HidInterface& found) { return found.path == m_path; });
 }
 
-void CUSBHardWare::ReadReport() {
+bool CUSBHardWare::WriteReport(const plat::Report& report) {
   std::lock_guard hardware(m_hardwareLock);
-  const auto timeout = std::chrono::milliseconds(m_readTimeoutMs.load(std::memory_order_relaxed));
-  if (m_handle && m_handle->ReadReport(m_receive, timeout)) {
+  return m_handle && m_handle->WriteReport(report);
+}
+
+bool CUSBHardWare::ReadReport() {
+  std::lock_guard hardware(m_hardwareLock);
+  if (m_handle && m_handle->ReadReport(m_receive, ReplyBound())) {
     m_receive[0] = 0;
-    return;
+    return true;
   }
   m_receive.fill(0);
-  m_replyMissed = m_handle != nullptr;
-  CountFailure();
+  return false;
+}
+
+bool CUSBHardWare::Transact(std::span<const plat::Report> requests, bool expectsReply, bool writesData) {
+  std::lock_guard hardware(m_hardwareLock);
+  if (!m_handle || !Settle(writesData)) return Fail();
+  for (const plat::Report& request : requests) {
+    if (!WriteReport(request)) return Fail();
+  }
+  if (!expectsReply) return true;
+  const Clock::time_point sentAt = Clock::now();
+  if (!ReadReport()) {
+    // Given up for lost only when even a very late board would have answered by then.
+    m_owedUntil = sentAt + 2 * milliseconds(m_readTimeoutMs.load(std::memory_order_relaxed));
+    return Fail();
+  }
+  NoteLatency(Clock::now() - sentAt);
+  m_unresponsive = false;
+  // Two reports where one was asked for: which of them answers this command cannot be told.
+  plat::Report second;
+  if (m_handle->ReadReport(second, milliseconds::zero())) {
+    bool unasked = false;
+    DrainQueued(unasked);
+    m_receive.fill(0);
+    return Fail();
+  }
+  return true;
+}
+
+bool CUSBHardWare::ConfirmInStep() {
+  std::lock_guard hardware(m_hardwareLock);
+  if (!m_handle) return Fail();
+  bool unasked = false;
+  const Clock::time_point quietUntil = Clock::now() + SettleTime();
+  for (Clock::time_point now = Clock::now(); now < quietUntil; now = Clock::now()) {
+    plat::Report stray;
+    if (m_handle->ReadReport(stray, Ceil(quietUntil - now))) {
+      TakeStrayReport(unasked);
+    } else if (!m_handle->IsConnected()) {
+      return Fail();
+    }
+  }
+  return !unasked;
 }
 
 void CUSBHardWare::SetReadTimeout(std::chrono::milliseconds timeout) {
   m_readTimeoutMs.store(timeout.count(), std::memory_order_relaxed);
 }
 
-// A reply that came after its command gave up would otherwise be read as the answer to the
-// next command, and every reply after it would be off by one.
-void CUSBHardWare::DiscardStaleReports() {
-  plat::Report stale{};
-  while (m_handle && m_handle->ReadReport(stale, std::chrono::milliseconds(0))) {
+void CUSBHardWare::SetLostHandler(std::function<void()> handler) {
+  std::lock_guard hardware(m_hardwareLock);
+  m_onLost = std::move(handler);
+}
+
+void CUSBHardWare::InsistOnSending() {
+  std::lock_guard hardware(m_hardwareLock);
+  m_insisting = true;
+}
+
+void CUSBHardWare::Close() {
+  std::lock_guard hardware(m_hardwareLock);
+  m_closed = true;
+  m_handle.reset();
+  m_path.clear();
+}
+
+bool CUSBHardWare::Fail() {
+  m_failures.fetch_add(1, std::memory_order_relaxed);
+  CheckLost();
+  return false;
+}
+
+bool CUSBHardWare::Settle(bool writesData) {
+  bool unasked = false;
+  DrainQueued(unasked);
+  if (m_insisting) {
+    m_owedUntil.reset();
+    return true;
   }
-  m_replyMissed = false;
+  if (!WaitForOwedReply(unasked)) return false;
+  return !(unasked && writesData);
+}
+
+// A report that nobody waits for pays the reply that is owed; without one it came unasked.
+void CUSBHardWare::TakeStrayReport(bool& unasked) {
+  if (m_owedUntil) {
+    m_owedUntil.reset();
+    m_unresponsive = false;
+    return;
+  }
+  unasked = true;
+  m_failures.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CUSBHardWare::DrainQueued(bool& unasked) {
+  plat::Report stray;
+  while (m_handle->ReadReport(stray, milliseconds::zero())) TakeStrayReport(unasked);
+}
+
+// Waits briefly for a reply that is still owed; false when it neither came nor was given up.
+bool CUSBHardWare::WaitForOwedReply(bool& unasked) {
+  const Clock::time_point giveUpWaiting = Clock::now() + kFailFastBound;
+  while (m_owedUntil) {
+    const Clock::time_point now = Clock::now();
+    if (now >= *m_owedUntil) {
+      m_owedUntil.reset();
+      m_unresponsive = true;
+      return true;
+    }
+    if (now >= giveUpWaiting) return false;
+    plat::Report stray;
+    if (m_handle->ReadReport(stray, Ceil(std::min(giveUpWaiting, *m_owedUntil) - now))) {
+      TakeStrayReport(unasked);
+      DrainQueued(unasked);
+    } else if (!m_handle->IsConnected()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::chrono::milliseconds CUSBHardWare::ReplyBound() const {
+  const milliseconds timeout(m_readTimeoutMs.load(std::memory_order_relaxed));
+  return m_unresponsive || m_insisting ? std::min(timeout, kFailFastBound) : timeout;
+}
+
+std::chrono::milliseconds CUSBHardWare::SettleTime() const {
+  return std::clamp(Ceil(2 * m_latency) + milliseconds(2), kMinSettleTime, kFailFastBound);
+}
+
+void CUSBHardWare::NoteLatency(Clock::duration latency) { m_latency += (latency - m_latency) / 8; }
+
+void CUSBHardWare::CheckLost() {
+  if (!m_handle || m_lostReported || m_handle->IsConnected()) return;
+  m_lostReported = true;
+  if (m_onLost) m_onLost();
 }

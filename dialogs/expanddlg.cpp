@@ -4,9 +4,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <vector>
 #include <mutex>
 
 #include "device/usbchannel.h"
+#include "dialogs/boardmessages.h"
 #include "dialogs/numbertext.h"
 #include "resources/artwork.h"
 #include "resources/dialogbuilder.h"
@@ -67,10 +69,20 @@ void CExpandDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
 }
 
+// Fields the board did not fill are not shown: "确定" would store them as they stand.
+int CExpandDlg::exec() {
+  OnInitDialog();
+  if (!m_loaded) {
+    boardmessages::Warn(this, boardmessages::kReadFailed);
+    return QDialog::Rejected;
+  }
+  return QDialog::exec();
+}
+
 void CExpandDlg::OnInitDialog() {
   if (m_initialised) return;
   m_initialised = true;
-  m_device.LoadGlobalBlock();
+  if (!m_device.LoadGlobalBlock()) return;
   const GlobalBlock global = m_device.GetGlobalBlock();
   ShowNumber(kBoardCount, global.U8(GlobalBlock::EXPANDBOARDNUM));
   for (std::size_t board = 0; board < std::size(kBoardAddresses); ++board) {
@@ -79,7 +91,7 @@ void CExpandDlg::OnInitDialog() {
   ShowNumber(kRows, global.U8(GlobalBlock::EXPANDBOARDROW));
   ShowNumber(kCols, global.U8(GlobalBlock::EXPANDBOARDCOL));
   SetUpList(global.U8(GlobalBlock::EXPANDBOARDROW) * global.U8(GlobalBlock::EXPANDBOARDCOL));
-  OnReadTable();
+  m_loaded = ReadTable();
 }
 
 // Every list row that has a table entry is read and written, also the rows of a layout typed
@@ -87,7 +99,12 @@ void CExpandDlg::OnInitDialog() {
 int CExpandDlg::RowsWithEntry() const { return std::min(m_list.rowCount(), kTableEntries); }
 
 void CExpandDlg::OnReadTable() {
-  m_device.LoadExpansionTable();
+  if (!ReadTable()) boardmessages::Warn(this, boardmessages::kReadFailed);
+}
+
+// The list keeps what it showed when the table could not be read.
+bool CExpandDlg::ReadTable() {
+  if (!m_device.LoadExpansionTable()) return false;
   const CUSBChannel::ExpansionTable table = m_device.GetExpansionTable();
   for (int i = 0; i < RowsWithEntry(); ++i) {
     const ExpansionEntry& entry = table[static_cast<std::size_t>(i)];
@@ -96,26 +113,36 @@ void CExpandDlg::OnReadTable() {
     m_list.SetText(i, ADDRESS, QString::number(entry.ADDRESS));
     m_list.SetText(i, CHANNEL, QString::number(entry.CHANNEL));
   }
+  return true;
 }
 
+// Rows are written one after another; the first that does not get through stops the rest.
 void CExpandDlg::OnWriteTable() {
   const auto number = [this](int row, int column) {
     return static_cast<std::uint8_t>(TextToInt(m_list.Text(row, column)));
   };
   for (int i = 0; i < RowsWithEntry(); ++i) {
-    m_device.SetExpansionEntry(i, number(i, ROW), number(i, COL), number(i, ADDRESS),
-                               number(i, CHANNEL));
+    if (!m_device.SetExpansionEntry(i, number(i, ROW), number(i, COL), number(i, ADDRESS), number(i, CHANNEL))) {
+      boardmessages::Warn(this, boardmessages::kWriteFailed);
+      return;
+    }
   }
 }
 
 void CExpandDlg::OnQuickInit() {
-  m_device.LoadGlobalBlock();
+  if (!m_device.LoadGlobalBlock()) {
+    boardmessages::Warn(this, boardmessages::kReadFailed);
+    return;
+  }
   const GlobalBlock global = m_device.GetGlobalBlock();
   FillQuickLayout(global.U8(GlobalBlock::EXPANDBOARDROW), global.U8(GlobalBlock::EXPANDBOARDCOL));
 }
 
 void CExpandDlg::OnReadLayout() {
-  m_device.LoadGlobalBlock();
+  if (!m_device.LoadGlobalBlock()) {
+    boardmessages::Warn(this, boardmessages::kReadFailed);
+    return;
+  }
   const GlobalBlock global = m_device.GetGlobalBlock();
   ShowNumber(kRows, global.U8(GlobalBlock::EXPANDBOARDROW));
   ShowNumber(kCols, global.U8(GlobalBlock::EXPANDBOARDCOL));
@@ -128,24 +155,31 @@ void CExpandDlg::OnWriteLayout() {
   FillQuickLayout(rows, cols);
 }
 
+// A field that does not get through stops the rest; the dialog stays open for another try.
 void CExpandDlg::accept() {
-  StoreGlobalField(GlobalBlock::EXPANDBOARDNUM, NumberIn(kBoardCount));
+  std::vector<std::pair<std::size_t, std::uint8_t>> fields = {{GlobalBlock::EXPANDBOARDNUM, NumberIn(kBoardCount)}};
   for (std::size_t board = 0; board < std::size(kBoardAddresses); ++board) {
-    StoreGlobalField(GlobalBlock::EXPANDBOARDADDRESS + board, NumberIn(kBoardAddresses[board]));
+    fields.emplace_back(GlobalBlock::EXPANDBOARDADDRESS + board, NumberIn(kBoardAddresses[board]));
   }
-  StoreGlobalField(GlobalBlock::EXPANDBOARDROW, NumberIn(kRows));
-  StoreGlobalField(GlobalBlock::EXPANDBOARDCOL, NumberIn(kCols));
+  fields.emplace_back(GlobalBlock::EXPANDBOARDROW, NumberIn(kRows));
+  fields.emplace_back(GlobalBlock::EXPANDBOARDCOL, NumberIn(kCols));
+  for (const auto& [offset, value] : fields) {
+    if (!StoreGlobalField(offset, value)) {
+      boardmessages::Warn(this, boardmessages::kWriteFailed);
+      return;
+    }
+  }
   QDialog::accept();
 }
 
 // The lock keeps another command's change of the page from falling between load and store.
-void CExpandDlg::StoreGlobalField(std::size_t offset, std::uint8_t value) {
+bool CExpandDlg::StoreGlobalField(std::size_t offset, std::uint8_t value) {
   std::lock_guard channel(m_device.ChannelLock());
-  m_device.LoadGlobalBlock();
+  if (!m_device.LoadGlobalBlock()) return false;
   GlobalBlock global = m_device.GetGlobalBlock();
   global.SetU8(offset, value);
   m_device.SetGlobalBlock(global);
-  m_device.StoreGlobalBlock();
+  return m_device.StoreGlobalBlock();
 }
 
 // Board numbers are stored in 8 bits: "300" keeps its low byte, 44.

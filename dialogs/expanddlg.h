@@ -23,6 +23,9 @@ class CExpandDlg : public QDialog {
 
   // Fills the controls from the board; runs once, at the latest when the dialog is first shown.
   void OnInitDialog();
+  // Says so and returns Rejected, without showing the dialog, when the board's values could
+  // not be read; a button whose exchanges fail says so too, and the dialog stays open.
+  int exec() override;
 
   // "快速初始化": lays the board's grid size out over the boards and groups in order; nothing
   // is sent.
@@ -47,15 +50,17 @@ class CExpandDlg : public QDialog {
 
  private:
   int RowsWithEntry() const;
+  bool ReadTable();
   std::uint8_t NumberIn(int id) const;
   void ShowNumber(int id, int value);
   void ConnectButton(int id, void (CExpandDlg::*handler)());
   void SetUpList(int rows);
   void FillQuickLayout(int rows, int cols);
-  void StoreGlobalField(std::size_t offset, std::uint8_t value);
+  bool StoreGlobalField(std::size_t offset, std::uint8_t value);
 
   CUSBChannel& m_device;
   resources::DialogBuilder m_builder;
   CEditListCtrl m_list;
   bool m_initialised = false;
+  bool m_loaded = false;  // the fields and the list were filled from the board
 };

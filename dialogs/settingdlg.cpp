@@ -12,6 +12,7 @@
 
 #include "app/identity.h"
 #include "app/varnostellionplusdlgdlg.h"
+#include "dialogs/boardmessages.h"
 #include "dialogs/numbertext.h"
 #include "platform/operatorprompts.h"
 #include "resources/artwork.h"
@@ -109,8 +110,14 @@ void CSettingDlg::ConnectButtons() {
   }
 }
 
+// A parameter set that could not be read is not shown: writing it back with OK would store
+// values the board never gave.
 int CSettingDlg::exec() {
   if (!m_initialised) OnInitDialog();
+  if (!m_loaded) {
+    boardmessages::Warn(this, boardmessages::kReadFailed);
+    return QDialog::Rejected;
+  }
   return QDialog::exec();
 }
 
@@ -128,15 +135,16 @@ void CSettingDlg::OnInitDialog() {
   switch (ModelOfDevice()) {
     case Model::SingleBoard:
       setWindowTitle(QStringLiteral("基准值参数设定"));
-      LoadSingleBoard();
+      m_loaded = LoadSingleBoard();
       break;
     case Model::Expansion:
       setWindowTitle(QStringLiteral("第%1行,第%2列 基准值参数设定").arg(m_targetRow).arg(m_targetCol));
       m_cell = CellNumber(m_owner->m_device.GetGlobalBlock().U8(GlobalBlock::EXPANDBOARDCOL),
                           m_targetRow, m_targetCol);
-      if (m_cell >= 0) LoadExpansionCell(m_cell);
+      m_loaded = m_cell < 0 || LoadExpansionCell(m_cell);
       break;
     case Model::Unrecognised:
+      m_loaded = true;  // nothing to read, and OK writes nothing
       break;
   }
 }
@@ -201,7 +209,7 @@ const GridCell* CSettingDlg::LiveCell() const {
 
 // --- loading ------------------------------------------------------------------------------
 
-void CSettingDlg::LoadSingleBoard() {
+bool CSettingDlg::LoadSingleBoard() {
   CUSBChannel& device = m_owner->m_device;
   GridCell& cell = PreviewCell();
   const std::pair<std::uint8_t, Words*> pages[] = {
@@ -212,12 +220,12 @@ void CSettingDlg::LoadSingleBoard() {
   Block bytes{};
   for (const auto& [page, target] : pages) {
     std::lock_guard channel(device.ChannelLock());
-    device.ReadPage(page, bytes);
+    if (!device.ReadPage(page, bytes)) return false;
     StoreWords(*target, bytes);
   }
   {
     std::lock_guard channel(device.ChannelLock());
-    device.ReadPage(CUSBChannel::PAGE_MASK, bytes);
+    if (!device.ReadPage(CUSBChannel::PAGE_MASK, bytes) || !device.ConfirmInStep()) return false;
     StoreMasks(cell.mask, bytes);
   }
   const GlobalBlock global = device.GetGlobalBlock();
@@ -226,9 +234,10 @@ void CSettingDlg::LoadSingleBoard() {
   const GridCell& live = *LiveCell();
   for (int k = 0; k < GRID_CHANNELS; ++k) cell.data[k].store(live.data[k].load(kRelaxed), kRelaxed);
   ShowRule(global);
+  return true;
 }
 
-void CSettingDlg::LoadExpansionCell(int number) {
+bool CSettingDlg::LoadExpansionCell(int number) {
   CUSBChannel& device = m_owner->m_device;
   GridCell& cell = PreviewCell();
   const std::pair<CellBlockKind, Words*> blocks[] = {
@@ -238,12 +247,12 @@ void CSettingDlg::LoadExpansionCell(int number) {
   };
   Block bytes{};
   for (const auto& [kind, target] : blocks) {
-    device.ReadCellBlock(kind, number, bytes);
+    if (!device.ReadCellBlock(kind, number, bytes)) return false;
     StoreWords(*target, bytes);
   }
-  device.ReadCellBlock(CellBlockKind::MASK, number, bytes);
+  if (!device.ReadCellBlock(CellBlockKind::MASK, number, bytes)) return false;
   StoreMasks(cell.mask, bytes);
-  device.LoadCellSettings(number);
+  if (!device.LoadCellSettings(number) || !device.ConfirmInStep()) return false;
   const GlobalBlock fields = FieldsOf(device.GetCellSettings());
   cell.viewMax.store(fields.U16(GlobalBlock::VIEWDATARANGE_MAX), kRelaxed);
   cell.viewMin.store(fields.U16(GlobalBlock::VIEWDATARANGE_MIN), kRelaxed);
@@ -251,6 +260,7 @@ void CSettingDlg::LoadExpansionCell(int number) {
     for (int k = 0; k < GRID_CHANNELS; ++k) cell.data[k].store(live->data[k].load(kRelaxed), kRelaxed);
   }
   ShowRule(fields);
+  return true;
 }
 
 void CSettingDlg::ShowRule(const GlobalBlock& fields) {
@@ -353,21 +363,27 @@ void CSettingDlg::OnCloseAll() {
 
 // --- writing --------------------------------------------------------------------------------
 
+// A write that did not get through is said, and the dialog stays open for another try.
 void CSettingDlg::OnOK() {
+  bool written = true;
   switch (ModelOfDevice()) {
     case Model::SingleBoard:
-      WriteSingleBoard();
+      written = WriteSingleBoard();
       break;
     case Model::Expansion:
-      if (m_cell >= 0) WriteExpansionCell(m_cell);
+      written = m_cell < 0 || WriteExpansionCell(m_cell);
       break;
     case Model::Unrecognised:
       break;
   }
+  if (!written) {
+    boardmessages::Warn(this, boardmessages::kWriteFailed);
+    return;
+  }
   accept();
 }
 
-void CSettingDlg::WriteSingleBoard() {
+bool CSettingDlg::WriteSingleBoard() {
   CUSBChannel& device = m_owner->m_device;
   const GridCell& cell = PreviewCell();
   const std::pair<std::uint8_t, Block> pages[] = {
@@ -378,28 +394,29 @@ void CSettingDlg::WriteSingleBoard() {
   };
   for (const auto& [page, bytes] : pages) {
     std::lock_guard channel(device.ChannelLock());
-    device.WritePage(page, bytes);
+    if (!device.WritePage(page, bytes)) return false;
   }
   // One hold for the read-modify-write, so no other command changes the block in between.
   std::lock_guard channel(device.ChannelLock());
-  device.LoadGlobalBlock();
+  if (!device.LoadGlobalBlock()) return false;
   GlobalBlock global = device.GetGlobalBlock();
   ApplyRule(ReadRule(), global);
   device.SetGlobalBlock(global);
-  device.StoreGlobalBlock();
+  return device.StoreGlobalBlock();
 }
 
-void CSettingDlg::WriteExpansionCell(int number) {
+bool CSettingDlg::WriteExpansionCell(int number) {
   CUSBChannel& device = m_owner->m_device;
   const GridCell& cell = PreviewCell();
-  device.WriteCellBlock(CellBlockKind::MASK, number, BytesOf(cell.mask));
-  device.WriteCellBlock(CellBlockKind::THRESHOLD_HIGH, number, BytesOf(cell.thresholdHigh));
-  device.WriteCellBlock(CellBlockKind::THRESHOLD_LOW, number, BytesOf(cell.thresholdLow));
-  device.WriteCellBlock(CellBlockKind::REFERENCE, number, BytesOf(cell.reference));
+  const bool blocks = device.WriteCellBlock(CellBlockKind::MASK, number, BytesOf(cell.mask)) &&
+                      device.WriteCellBlock(CellBlockKind::THRESHOLD_HIGH, number, BytesOf(cell.thresholdHigh)) &&
+                      device.WriteCellBlock(CellBlockKind::THRESHOLD_LOW, number, BytesOf(cell.thresholdLow)) &&
+                      device.WriteCellBlock(CellBlockKind::REFERENCE, number, BytesOf(cell.reference));
+  if (!blocks) return false;
   std::lock_guard channel(device.ChannelLock());
-  device.LoadCellSettings(number);
+  if (!device.LoadCellSettings(number) || !device.ConfirmInStep()) return false;
   GlobalBlock fields = FieldsOf(device.GetCellSettings());
   ApplyRule(ReadRule(), fields);
   device.SetCellSettings(SettingsOf(fields));
-  device.StoreCellSettings(number);
+  return device.StoreCellSettings(number);
 }

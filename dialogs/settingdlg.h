@@ -21,7 +21,9 @@ class DialogBuilder;
 // grid cell, previews them and writes them to the board on OK.
 //
 // The opener sets m_owner, m_deviceType, m_targetRow and m_targetCol, then runs exec(); the
-// dialog loads the cell's parameter set when it starts.
+// dialog loads the cell's parameter set when it starts. When that load does not come through,
+// exec() says so and returns Rejected without showing the dialog; when OK cannot write the
+// set, it says so and the dialog stays open.
 class CSettingDlg : public QDialog {
   Q_OBJECT
 
@@ -85,13 +87,13 @@ class CSettingDlg : public QDialog {
   void ConnectButtons();
   void TileBackground();
 
-  void LoadSingleBoard();
-  void LoadExpansionCell(int cell);
+  bool LoadSingleBoard();
+  bool LoadExpansionCell(int cell);
   void ShowRule(const GlobalBlock& fields);
   RuleControls ReadRule() const;
   static void ApplyRule(const RuleControls& rule, GlobalBlock& fields);
-  void WriteSingleBoard();
-  void WriteExpansionCell(int cell);
+  bool WriteSingleBoard();
+  bool WriteExpansionCell(int cell);
 
   std::unique_ptr<resources::DialogBuilder> m_layout;
   QLineEdit* m_viewMax = nullptr;
@@ -103,4 +105,5 @@ class CSettingDlg : public QDialog {
   QRadioButton* m_offsetRule = nullptr;
   int m_cell = -1;  // board cell number of the expansion model's target, -1 for none
   bool m_initialised = false;
+  bool m_loaded = false;  // the parameter set shown came from the board
 };

@@ -11,10 +11,11 @@ static_assert(sizeof(CellSnapshot) == 5 * 2 * GRID_CHANNELS + GRID_CHANNELS + 2 
 
 CellSnapshot CellSnapshot::Of(const GridCell& cell) {
   CellSnapshot s;
+  const bool measured = cell.measured.load(kRelaxed);
   for (int k = 0; k < GRID_CHANNELS; ++k) {
     s.thresholdHigh[k] = cell.thresholdHigh[k].load(kRelaxed);
     s.thresholdLow[k] = cell.thresholdLow[k].load(kRelaxed);
-    s.mask[k] = cell.mask[k].load(kRelaxed);
+    s.mask[k] = measured ? cell.mask[k].load(kRelaxed) : MASK_CLOSED;
     s.data[k] = cell.data[k].load(kRelaxed);
     s.reference[k] = cell.reference[k].load(kRelaxed);
     s.overMark[k] = cell.overMark[k].load(kRelaxed);

@@ -30,4 +30,7 @@ struct GridCell {
   std::atomic<double> viewMax{0.0};
   std::atomic<double> viewMin{0.0};
   std::atomic<uint16_t> overMark[GRID_CHANNELS] = {};
+  // False for a cell the measurement loop does not read (no channel group is mapped to it): it
+  // is judged and drawn as a cell whose channels are all closed, never from values it never got.
+  std::atomic<bool> measured{true};
 };

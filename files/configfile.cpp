@@ -108,15 +108,20 @@ void CConfigFile::OnSaveConfigFile() {
       plat::Prompts().AskSaveFile(m_context.owner, kConfigFileFilter, QStringLiteral(".ini"));
   if (!path) return;
   const std::uint64_t failuresBefore = m_context.device.FailedExchanges();
-  const QString deviceType = m_context.readDeviceType();
+  const std::optional<QString> deviceType = m_context.readDeviceType();
   plat::ProfileFile file = plat::ProfileFile::Open(*path);
-  SaveCommonSections(file, deviceType);
-  if (deviceType == kSingleBoardType) {
-    SaveBridgeBoard(file);
-  } else if (deviceType == kExpansionType) {
-    SaveCells(file, failuresBefore);
+  if (deviceType) {
+    SaveCommonSections(file, *deviceType);
+    if (*deviceType == kSingleBoardType) {
+      SaveBridgeBoard(file);
+    } else if (*deviceType == kExpansionType) {
+      SaveCells(file, failuresBefore);
+    }
   }
-  const bool saved = !ExchangesFailedSince(failuresBefore) && file.Save(*path);
+  // The quiet spell vouches for the last replies; any exchange that failed on the way, or a
+  // reply that turned out not to be the board's answer, leaves the old file as it was.
+  const bool read = deviceType && m_context.device.ConfirmInStep() && !ExchangesFailedSince(failuresBefore);
+  const bool saved = read && file.Save(*path);
   ShowOutcome(saved, QStringLiteral("文件保存成功！"), QStringLiteral("文件保存失败！"),
               QStringLiteral("参数保存"));
 }
@@ -178,7 +183,12 @@ void CConfigFile::OnLoadConfigFile() {
       plat::Prompts().AskOpenFile(m_context.owner, kConfigFileFilter, QStringLiteral(".ini"));
   if (!path) return;
   const std::uint64_t failuresBefore = m_context.device.FailedExchanges();
-  const QString deviceType = m_context.readDeviceType();
+  const std::optional<QString> boardType = m_context.readDeviceType();
+  if (!boardType) {
+    ShowOutcome(false, QString(), QStringLiteral("文件载入失败！"), QStringLiteral("参数载入"));
+    return;
+  }
+  const QString deviceType = *boardType;
   const plat::ProfileFile file = plat::ProfileFile::Open(*path);
   // The file's code is taken as written: a code in lower case is another code.
   if (file.Read(kGlobalSection, kDeviceTypeKey) != deviceType) {
@@ -187,11 +197,12 @@ void CConfigFile::OnLoadConfigFile() {
     return;
   }
   m_context.pauseDispatcher();
-  LoadCommonSections(file);
-  if (deviceType == kSingleBoardType) {
-    LoadBridgeBoard(file);
-  } else if (deviceType == kExpansionType) {
-    LoadCells(file, failuresBefore);
+  if (LoadCommonSections(file)) {
+    if (deviceType == kSingleBoardType) {
+      LoadBridgeBoard(file);
+    } else if (deviceType == kExpansionType) {
+      LoadCells(file, failuresBefore);
+    }
   }
   m_context.resumeDispatcher();
   ShowOutcome(!ExchangesFailedSince(failuresBefore), QStringLiteral("文件载入成功！"),
@@ -199,7 +210,8 @@ void CConfigFile::OnLoadConfigFile() {
   m_context.device.ParametersChanged();
 }
 
-void CConfigFile::LoadCommonSections(const plat::ProfileFile& file) {
+// Each block is stored only from a block that was read; false when the board did not answer.
+bool CConfigFile::LoadCommonSections(const plat::ProfileFile& file) {
   auto number = [&file](const QString& section, const QString& key) {
     return ParseNumber(file.Read(section, key));
   };
@@ -208,16 +220,14 @@ void CConfigFile::LoadCommonSections(const plat::ProfileFile& file) {
 
   CUSBChannel& device = m_context.device;
   std::lock_guard channel(device.ChannelLock());
-  device.LoadGlobalBlock();
+  if (!device.LoadGlobalBlock()) return false;
   GlobalBlock block = device.GetGlobalBlock();
   block.SetU8(GlobalBlock::GUIOVERD, static_cast<std::uint8_t>(number(kGlobalSection, QStringLiteral("GUIOVERD"))));
   std::uint8_t flags = 0;
   for (const FlagKey& flag : kFlagKeys) flags |= number(kGlobalSection, flag.key) & flag.bit;
   block.SetU8(GlobalBlock::FLAGS, flags);
   device.SetGlobalBlock(block);
-  device.StoreGlobalBlock();
-
-  device.LoadGlobalBlock();
+  if (!device.StoreGlobalBlock() || !device.LoadGlobalBlock()) return false;
   block = device.GetGlobalBlock();
   for (const BlockKey& field : kBlockKeys) {
     const QString text = file.Read(field.section, field.key);
@@ -228,18 +238,19 @@ void CConfigFile::LoadCommonSections(const plat::ProfileFile& file) {
     }
   }
   device.SetGlobalBlock(block);
-  device.StoreGlobalBlock();
+  return device.StoreGlobalBlock();
 }
 
 // Each page is read first: entries the file leaves out, and bytes 32..63 of the mask page,
 // keep what the board holds.
 void CConfigFile::LoadBridgeBoard(const plat::ProfileFile& file) {
+  CUSBChannel& device = m_context.device;
   for (const ChannelKey& channels : kChannelKeys) {
-    std::lock_guard channel(m_context.device.ChannelLock());
+    std::lock_guard channel(device.ChannelLock());
     CUSBChannel::Block page{};
-    m_context.device.ReadPage(channels.page, page);
+    if (!device.ReadPage(channels.page, page) || !device.ConfirmInStep()) return;
     StoreChannelList(file.Read(kBridgeSection, channels.key), channels.kind, page);
-    m_context.device.WritePage(channels.page, page);
+    if (!device.WritePage(channels.page, page)) return;
   }
 }
 
@@ -254,22 +265,22 @@ void CConfigFile::LoadCells(const plat::ProfileFile& file, std::uint64_t failure
     const std::uint8_t row = byte("ROW");
     const std::uint8_t address = byte("ADDRESS");
     const std::uint8_t group = byte("CHANNEL");
-    device.SetExpansionEntry(cell, row, col, address, group);
-    device.LoadCellSettings(cell);
+    if (!device.SetExpansionEntry(cell, row, col, address, group) || !device.LoadCellSettings(cell)) return;
     for (const ChannelKey& channels : kChannelKeys) {
-      LoadCellBlock(file.Read(section, channels.key), channels.kind, cell);
+      if (!LoadCellBlock(file.Read(section, channels.key), channels.kind, cell)) return;
     }
   }
 }
 
 // A list that leaves channels out costs one more block read, so that those channels keep what
 // the board holds; a complete list is written straight away.
-void CConfigFile::LoadCellBlock(const QString& text, CellBlockKind kind, int cell) {
-  std::lock_guard channel(m_context.device.ChannelLock());
+bool CConfigFile::LoadCellBlock(const QString& text, CellBlockKind kind, int cell) {
+  CUSBChannel& device = m_context.device;
+  std::lock_guard channel(device.ChannelLock());
   CUSBChannel::Block block{};
-  if (!SuppliesEveryChannel(text)) m_context.device.ReadCellBlock(kind, cell, block);
+  if (!SuppliesEveryChannel(text) && !(device.ReadCellBlock(kind, cell, block) && device.ConfirmInStep())) return false;
   StoreChannelList(text, kind, block);
-  m_context.device.WriteCellBlock(kind, cell, block);
+  return device.WriteCellBlock(kind, cell, block);
 }
 
 // --- outcome ------------------------------------------------------------------------------

@@ -28,10 +28,10 @@ class CConfigFile {
   void SaveBridgeBoard(plat::ProfileFile& file);
   void SaveCells(plat::ProfileFile& file, std::uint64_t failuresBefore);
 
-  void LoadCommonSections(const plat::ProfileFile& file);
+  bool LoadCommonSections(const plat::ProfileFile& file);
   void LoadBridgeBoard(const plat::ProfileFile& file);
   void LoadCells(const plat::ProfileFile& file, std::uint64_t failuresBefore);
-  void LoadCellBlock(const QString& text, CellBlockKind kind, int cell);
+  bool LoadCellBlock(const QString& text, CellBlockKind kind, int cell);
 
   bool ExchangesFailedSince(std::uint64_t failuresBefore) const;
   void ShowOutcome(bool success, const QString& done, const QString& failed, const QString& caption);

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class CColorBar;
 class CStatusBarEx;
@@ -17,7 +18,7 @@ struct FileCommandContext {
   CColorBar& grid;
   CStatusBarEx& statusBar;
   // The attached board's device-type code, upper-cased, read from its identity page.
-  std::function<QString()> readDeviceType;
+  std::function<std::optional<QString>()> readDeviceType;  // nothing when the board did not answer
   // Parks and releases the measurement dispatchers; never called holding the channel lock.
   std::function<void()> pauseDispatcher;
   std::function<void()> resumeDispatcher;

@@ -42,7 +42,7 @@ void CLegacyExport::OnSaveLegacyConfigFile() {
     progress.setValue(std::min(progress.value() + 1, progress.maximum()));
   }
   HideProgress();
-  const bool saved = device.FailedExchanges() == failuresBefore && file.Save(*path);
+  const bool saved = device.ConfirmInStep() && device.FailedExchanges() == failuresBefore && file.Save(*path);
   if (saved) return;
   plat::Prompts().ShowMessage(m_context.owner, QStringLiteral("文件保存失败！"), QStringLiteral("参数保存"),
                               plat::MessageIcon::Warning, plat::MessageButtons::Ok);

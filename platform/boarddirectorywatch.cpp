@@ -7,9 +7,8 @@ namespace plat {
 BoardDirectoryWatch::BoardDirectoryWatch(const QString& directory, QObject* parent)
     : QObject(parent), m_directory(directory) {
   // The directory must exist to be watched; a board plugged in later creates its socket here.
+  // Its mode is the owner's business: a directory given on the command line may be shared.
   QDir().mkpath(directory);
-  QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ExeOwner);
   m_watcher.addPath(directory);
   m_boards = ListBoards();
   connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &BoardDirectoryWatch::Rescan);

@@ -47,7 +47,9 @@ class HidapiDevice final : public HidDevice {
   }
 
   bool WriteReport(const Report& report) override {
-    return hid_write(m_device, report.data(), report.size()) == static_cast<int>(report.size());
+    const int written = hid_write(m_device, report.data(), report.size());
+    if (written < 0) m_gone = true;
+    return written == static_cast<int>(report.size());
   }
 
   // hidapi delivers the payload without the report id of an unnumbered report; put it back
@@ -56,8 +58,12 @@ class HidapiDevice final : public HidDevice {
     report.fill(0);
     const int got = hid_read_timeout(m_device, report.data() + 1, report.size() - 1,
                                      static_cast<int>(timeout.count()));
+    if (got < 0) m_gone = true;
     return got > 0;
   }
+
+  // hidraw reports a device that went away as an error of the next read or write.
+  bool IsConnected() override { return !m_gone; }
 
  private:
   using StringGetter = int (*)(hid_device*, wchar_t*, size_t);
@@ -71,6 +77,7 @@ class HidapiDevice final : public HidDevice {
   }
 
   hid_device* m_device;
+  bool m_gone = false;
 };
 
 }  // namespace

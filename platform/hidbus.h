@@ -32,9 +32,12 @@ class HidDevice {
 
   // Sends one output report; false when it could not be delivered.
   virtual bool WriteReport(const Report& report) = 0;
-  // Receives the next input report, waiting at most `timeout`; false on failure or time-out,
-  // in which case `report` is left unspecified.
+  // Receives the next input report, waiting at most `timeout` (zero: only one already queued);
+  // false on failure or time-out, in which case `report` is left unspecified.
   virtual bool ReadReport(Report& report, std::chrono::milliseconds timeout) = 0;
+  // False once the interface is known to be gone (unplugged, its connection reset); looks
+  // without taking any report.
+  virtual bool IsConnected() = 0;
 };
 
 // A source of HID interfaces: real ones through hidapi, emulated ones on the virtual bus.

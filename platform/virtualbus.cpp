@@ -6,6 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plat {
@@ -24,6 +29,23 @@ std::string VirtualBus::DefaultDirectory() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && *runtime) return std::string(runtime) + "/varnostellion-boards";
   return "/tmp/varnostellion-boards-" + std::to_string(getuid());
+}
+
+std::string VirtualBus::PrepareDefaultDirectory() {
+  const std::string directory = DefaultDirectory();
+  if (mkdir(directory.c_str(), S_IRWXU) != 0 && errno != EEXIST) {
+    return "cannot create the board directory " + directory + ": " + std::strerror(errno);
+  }
+  struct stat status {};
+  if (lstat(directory.c_str(), &status) != 0) return "cannot inspect the board directory " + directory;
+  if (!S_ISDIR(status.st_mode) || status.st_uid != getuid() || (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    return "the board directory " + directory + " is not private (owner uid " + std::to_string(status.st_uid) +
+           ", mode " + mode + ", expected a directory of uid " + std::to_string(getuid()) +
+           " that only its owner may use); remove it or give another one with --board-dir";
+  }
+  return {};
 }
 
 std::string VirtualBus::SocketPath(const std::string& directory, const std::string& name) {

@@ -18,6 +18,11 @@ class VirtualBus final : public HidBus {
 
   // $XDG_RUNTIME_DIR/varnostellion-boards, or /tmp/varnostellion-boards-<uid> without it.
   static std::string DefaultDirectory();
+  // Creates the default directory, open to its owner only, when it is missing. Under /tmp
+  // anybody could have made it first: a directory (or anything else at that name) that is not
+  // the user's own, or that others may enter, is refused. Empty when the directory may be
+  // used, else why not.
+  static std::string PrepareDefaultDirectory();
   // The socket path of the board called `name` in `directory`.
   static std::string SocketPath(const std::string& directory, const std::string& name);
 

@@ -2,6 +2,7 @@
 
 #include "platform/virtualsocket.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -96,7 +97,7 @@ bool VirtualDevice::WriteReport(const Report& report) {
 bool VirtualDevice::ReadReport(Report& report, std::chrono::milliseconds timeout) {
   const auto start = Clock::now();
   const auto deadline = start + timeout;
-  const auto spinUntil = m_answersQuickly ? start + kSpinWindow : start;
+  const auto spinUntil = m_answersQuickly ? std::min(start + kSpinWindow, deadline) : start;
   while (!m_gone) {
     // MSG_TRUNC reports the datagram's real size, so an oversized one is recognised.
     const ssize_t size = recv(m_fd, report.data(), report.size(), MSG_DONTWAIT | MSG_TRUNC);
@@ -108,6 +109,7 @@ bool VirtualDevice::ReadReport(Report& report, std::chrono::milliseconds timeout
     if (size == 0 || IsPeerGone(errno)) {
       m_gone = true;
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (timeout.count() <= 0) return false;  // a look at the queue tells nothing of the pace
       if (Clock::now() < spinUntil) continue;
       m_answersQuickly = false;
       // POLLHUP with data still queued is served by the next recv; without data it ends there.
@@ -117,6 +119,16 @@ bool VirtualDevice::ReadReport(Report& report, std::chrono::milliseconds timeout
     }
   }
   return false;
+}
+
+bool VirtualDevice::IsConnected() {
+  if (m_gone) return false;
+  pollfd entry{m_fd, 0, 0};
+  if (poll(&entry, 1, 0) > 0 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    // Replies still queued are not lost by saying so: the board has gone either way.
+    m_gone = true;
+  }
+  return !m_gone;
 }
 
 }  // namespace plat

@@ -26,6 +26,9 @@ class VirtualDevice final : public HidDevice {
   bool WriteReport(const Report& report) override;
   // False on time-out, once the board has gone, and for a datagram that is not one report.
   bool ReadReport(Report& report, std::chrono::milliseconds timeout) override;
+  // False once the board has closed the connection (also when its process was killed and
+  // left its socket file behind).
+  bool IsConnected() override;
 
  private:
   int m_fd;

@@ -17,6 +17,8 @@ class VirtualEndpoint {
     bool reply = false;                   // send `reply` back on the same connection
     std::chrono::nanoseconds replyDelay{};  // extra time before the reply goes out
     bool vanish = false;                  // drop every connection and remove the socket now
+    bool unsolicitedFirst = false;        // a report of the board's own goes out before the reply
+    bool duplicate = false;               // the reply goes out twice
   };
 
   // The state of one connection (a command that spans several reports belongs to it).

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include <thread>
+
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -34,6 +36,22 @@ bool IsStale(const sockaddr_un& address) {
                        errno == ECONNREFUSED;
   close(probe);
   return refused;
+}
+
+bool IsServed(const sockaddr_un& address) {
+  const int probe = NewSocket();
+  const bool accepted = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(probe);
+  return accepted;
+}
+
+// Beside the board's socket, under a name the bus does not list.
+std::string TemporaryPathFor(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  const std::filesystem::path target(path);
+  return (target.parent_path() / ("." + target.filename().string() + "." + std::to_string(getpid()) + "-" +
+                                  std::to_string(counter.fetch_add(1))))
+      .string();
 }
 
 timespec ToTimespec(std::chrono::nanoseconds span) {
@@ -77,15 +95,42 @@ bool VirtualServer::Bind(const std::string& path) {
   m_listenFd = NewSocket();
   if (m_listenFd < 0) return false;
   m_path = path;
-  bool bound = BindTo(m_listenFd, address);
-  if (!bound && errno == EADDRINUSE && IsStale(address)) {
-    unlink(path.c_str());
-    bound = BindTo(m_listenFd, address);
-  }
-  if (bound && listen(m_listenFd, kBacklog) == 0) return true;
-  if (!bound) m_path.clear();  // the file belongs to someone else: leave it alone
+  m_keepFile = false;
+  if (m_listenDelay.count() > 0 ? BindInPlace(address) : BindAndMoveIntoPlace(address)) return true;
   Shutdown();
   return false;
+}
+
+// The socket listens under a temporary name and is then renamed over the board's name, which
+// also replaces the file of a board process that died.
+bool VirtualServer::BindAndMoveIntoPlace(const sockaddr_un& address) {
+  const std::string temporary = TemporaryPathFor(m_path);
+  sockaddr_un staging;
+  if (!MakeUnixAddress(temporary, staging)) {
+    m_path.clear();
+    return false;
+  }
+  const bool listening = BindTo(m_listenFd, staging) && listen(m_listenFd, kBacklog) == 0;
+  const bool placed = listening && !IsServed(address) && rename(temporary.c_str(), m_path.c_str()) == 0;
+  if (!placed) {
+    unlink(temporary.c_str());
+    m_path.clear();  // the name belongs to a live board, or was never ours
+  }
+  return placed;
+}
+
+bool VirtualServer::BindInPlace(const sockaddr_un& address) {
+  bool bound = BindTo(m_listenFd, address);
+  if (!bound && errno == EADDRINUSE && IsStale(address)) {
+    unlink(m_path.c_str());
+    bound = BindTo(m_listenFd, address);
+  }
+  if (!bound) {
+    m_path.clear();  // the file belongs to someone else: leave it alone
+    return false;
+  }
+  std::this_thread::sleep_for(m_listenDelay);
+  return listen(m_listenFd, kBacklog) == 0;
 }
 
 void VirtualServer::Stop() {
@@ -96,6 +141,11 @@ void VirtualServer::Stop() {
   }
   if (m_stopFd >= 0) close(m_stopFd);
   m_stopFd = -1;
+}
+
+void VirtualServer::Abandon() {
+  m_keepFile = true;
+  Stop();
 }
 
 void VirtualServer::Run() {
@@ -164,19 +214,30 @@ bool VirtualServer::Drain(std::size_t index) {
     if (m_outbound.Period().count() > 0 && !WaitUntil(m_outbound.Book(m_readyFloor))) return false;
     const VirtualEndpoint::Outcome outcome = m_connections[index].session->OnReport(m_report, m_reply);
     if (outcome.vanish) return false;
-    if (outcome.reply && !Reply(index, outcome.replyDelay)) return false;
+    if (outcome.reply && !Answer(index, outcome)) return false;
     spinUntil = Clock::now() + kNextReportSpin;
   }
 }
 
-bool VirtualServer::Reply(std::size_t index, std::chrono::nanoseconds delay) {
+// The reply, with whatever extra reports the board's faults add around it.
+bool VirtualServer::Answer(std::size_t index, const VirtualEndpoint::Outcome& outcome) {
+  if (outcome.unsolicitedFirst) {
+    m_unsolicited.fill(0x5A);
+    m_unsolicited[0] = 0;
+    if (!Send(index, m_unsolicited, outcome.replyDelay)) return false;
+  }
+  if (!Send(index, m_reply, outcome.replyDelay)) return false;
+  return !outcome.duplicate || Send(index, m_reply, {});
+}
+
+bool VirtualServer::Send(std::size_t index, const Report& report, std::chrono::nanoseconds delay) {
   if (delay.count() > 0 || m_inbound.Period().count() > 0) {
     if (!WaitUntil(m_inbound.Book(Clock::now() + delay))) return false;
   }
   if (m_connections[index].fd < 0) return true;
   // Counted first, so a host that has read the reply also sees it counted.
   m_sent.fetch_add(1, std::memory_order_relaxed);
-  if (!SendDatagram(m_connections[index].fd, m_reply.data(), m_reply.size())) {
+  if (!SendDatagram(m_connections[index].fd, report.data(), report.size())) {
     m_sent.fetch_sub(1, std::memory_order_relaxed);
     // A host that stopped reading loses the reply, as on a real endpoint.
     if (errno != EAGAIN && errno != EWOULDBLOCK) CloseConnection(index);
@@ -213,7 +274,7 @@ void VirtualServer::RemoveClosedConnections() {
 // Removing the file first means no host can connect to a board that is going away.
 void VirtualServer::Shutdown() {
   m_serving = false;
-  if (!m_path.empty()) unlink(m_path.c_str());
+  if (!m_path.empty() && !m_keepFile) unlink(m_path.c_str());
   m_path.clear();
   if (m_listenFd >= 0) close(m_listenFd);
   m_listenFd = -1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <sys/un.h>
 
 namespace plat {
 
@@ -27,12 +28,19 @@ class VirtualServer {
   VirtualServer& operator=(const VirtualServer&) = delete;
 
   // Creates the socket file at `path` (and its directory when missing), replacing a stale
-  // socket nobody serves, and starts serving. False when the socket cannot be created or a
-  // live board already serves that path. A running server is stopped first.
+  // socket nobody serves, and starts serving. The file appears only once the socket takes
+  // connections, so a host that sees it can open it. False when the socket cannot be created
+  // or a live board already serves that path. A running server is stopped first.
   bool Start(const std::string& path);
   // Closes every connection, removes the socket file and joins the thread; returns promptly
   // also while the thread waits out wire time or a reply delay.
   void Stop();
+  // Stops serving as a killed board process does: connections reset, the socket file left
+  // behind, refusing connections.
+  void Abandon();
+  // For tests of hosts that see a socket file before it takes connections: from the next
+  // Start on, the file appears this long before the server listens. Zero restores the default.
+  void SetListenDelay(std::chrono::milliseconds delay) { m_listenDelay = delay; }
   // False after Stop and after the endpoint made the board vanish.
   bool Serving() const { return m_serving.load(); }
 
@@ -52,11 +60,14 @@ class VirtualServer {
   using Clock = VirtualWireClock::Clock;
 
   bool Bind(const std::string& path);
+  bool BindInPlace(const sockaddr_un& address);
+  bool BindAndMoveIntoPlace(const sockaddr_un& address);
   void Run();
   bool WaitForActivity();
   void AcceptAll();
   bool Drain(std::size_t index);
-  bool Reply(std::size_t index, std::chrono::nanoseconds delay);
+  bool Answer(std::size_t index, const VirtualEndpoint::Outcome& outcome);
+  bool Send(std::size_t index, const Report& report, std::chrono::nanoseconds delay);
   bool WaitUntil(Clock::time_point deadline);
   void CloseConnection(std::size_t index);
   void RemoveClosedConnections();
@@ -70,6 +81,8 @@ class VirtualServer {
   std::atomic<bool> m_serving{false};
   std::atomic<std::uint64_t> m_received{0};
   std::atomic<std::uint64_t> m_sent{0};
+  std::chrono::milliseconds m_listenDelay{};
+  bool m_keepFile = false;
 
   // Owned by the serving thread.
   VirtualWireClock m_outbound{kDefaultReportPeriod};  // host to board
@@ -79,6 +92,7 @@ class VirtualServer {
   Clock::time_point m_readyFloor{};  // no report read now can have arrived before this
   Report m_report{};
   Report m_reply{};
+  Report m_unsolicited{};
 };
 
 }  // namespace plat

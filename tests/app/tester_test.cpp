@@ -266,7 +266,9 @@ TEST_F(TesterTest, EmptyLayoutPollsNoGroupAndOversizedLayoutIsRefused) {
   EXPECT_TRUE(lampOn);
 }
 
-TEST_F(TesterTest, RemovalOfAnotherDeviceShowsNotConnectedAndItsReturnIdentifiesAgain) {
+// Every HID interface is announced; a mouse that comes and goes while the board stays attached
+// must leave the verdict, the outputs and the window as they are.
+TEST_F(TesterTest, AnotherDeviceComingAndGoingChangesNothing) {
   board::EmulatedBoard& board = AddBoard();
   board::EmulatedBoard& mouse = AddBoard({}, "mouse");
   plat::VirtualHandshake other = mouse.Identity();
@@ -277,20 +279,33 @@ TEST_F(TesterTest, RemovalOfAnotherDeviceShowsNotConnectedAndItsReturnIdentifies
   mouse.Plug();
   StartWindow();
   ASSERT_TRUE(WaitIdentified());
-
-  mouse.Unplug();
-  ASSERT_TRUE(WaitUntil([&] { return Title() == QStringLiteral("设备已经断开"); }));
-  EXPECT_TRUE(AllTopLevel(false));
-  EXPECT_EQ(Pane(0), QStringLiteral("设备未插入"));
-  EXPECT_EQ(window->m_grid.m_rows.load(), 0);
-  // The board still works: the loop keeps exchanging with it.
-  const auto received = board.ReportsReceived();
-  EXPECT_TRUE(WaitUntil([&] { return board.ReportsReceived() > received + 20; }));
+  board.Touch(0, 5);  // a failing panel: buzzer and lamp A on
+  ASSERT_TRUE(WaitUntil([&] { return Output(CUSBChannel::OUTPUT_LAMP_A) == 1 && Output(CUSBChannel::OUTPUT_BUZZER) == 1; }));
+  const QString pane1 = Pane(1);
 
   board.ClearLog();
-  mouse.Plug();
-  EXPECT_TRUE(WaitUntil([&] { return HasBeep(BuzzerWrites(board.ReceivedReports())); }));  // a second beep
-  EXPECT_TRUE(WaitUntil([&] { return Pane(0) == QStringLiteral("设备已经插入") && window->m_grid.m_rows.load() == 1; }));
+  for (int i = 0; i < 3; ++i) {
+    mouse.Unplug();
+    RunEventsFor(std::chrono::milliseconds(150));
+    mouse.Plug();
+    RunEventsFor(std::chrono::milliseconds(150));
+  }
+  EXPECT_EQ(Pane(0), QStringLiteral("设备已经插入"));
+  EXPECT_EQ(Pane(1), pane1);
+  EXPECT_TRUE(AllTopLevel(true));
+  EXPECT_EQ(window->m_grid.m_rows.load(), 1);
+  EXPECT_EQ(window->m_grid.m_failCount.load(), 1);
+  EXPECT_EQ(Output(CUSBChannel::OUTPUT_LAMP_A), 1);
+  EXPECT_EQ(Output(CUSBChannel::OUTPUT_LAMP_B), 0);
+  EXPECT_EQ(Output(CUSBChannel::OUTPUT_BUZZER), 1);
+  EXPECT_FALSE(HasBeep(BuzzerWrites(board.ReceivedReports())));  // no second identification
+  EXPECT_FALSE(std::any_of(titles.begin(), titles.end(),
+                           [](const QString& title) { return title == QStringLiteral("设备已经断开"); }));
+
+  // The board's own removal still shows that no board is there.
+  board.Unplug();
+  EXPECT_TRUE(WaitUntil([&] { return Title() == QStringLiteral("设备已经断开") && window->m_grid.m_rows.load() == 0; }));
+  EXPECT_TRUE(AllTopLevel(false));
 }
 
 TEST_F(TesterTest, PullingTheBoardKeepsTheLoopRunningAndItsReturnIsPickedUp) {

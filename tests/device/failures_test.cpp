@@ -69,7 +69,8 @@ TEST_F(FailureTest, BoardVanishingMidCommandFailsPromptly) {
     link.LoadGlobalBlock();
   });
   EXPECT_LT(rest, 500);
-  EXPECT_EQ(link.FailedExchanges(), afterVanish + 2 + 5 + 3);
+  // One each: the read of the channels, the read that stops SetOutput, the page read.
+  EXPECT_EQ(link.FailedExchanges(), afterVanish + 3);
 }
 
 TEST_F(FailureTest, PulledOutBoardWhileAnotherThreadLoopsNeverHangs) {

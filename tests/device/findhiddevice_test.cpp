@@ -81,7 +81,9 @@ TEST_P(FindHidDeviceTest, FollowsTheSearchRules) {
   } else {
     EXPECT_EQ(handle, nullptr);
   }
-  if (c.expectedStringReads >= 0) EXPECT_EQ(bus.record.stringReads, c.expectedStringReads);
+  if (c.expectedStringReads >= 0) {
+    EXPECT_EQ(bus.record.stringReads, c.expectedStringReads);
+  }
   // Every candidate that was not kept has been closed again.
   const auto opens = std::count_if(bus.record.events.begin(), bus.record.events.end(),
                                    [](const std::string& e) { return e.starts_with("open"); });
@@ -114,13 +116,13 @@ TEST(ConnectTest, CommandsWithoutABoardReturnAtOnceAndAreCounted) {
   const auto before = link.FailedExchanges();
   CUSBChannel::Block page{};
   page.fill(0x5A);
-  link.ReadPage(CUSBChannel::PAGE_IDENTITY, page);
+  EXPECT_FALSE(link.ReadPage(CUSBChannel::PAGE_IDENTITY, page));
   CUSBChannel::Block cell{};
-  link.WriteCellBlock(CellBlockKind::REFERENCE, 0, cell);
-  link.SetOutput(CUSBChannel::OUTPUT_BUZZER, 1);
+  EXPECT_FALSE(link.WriteCellBlock(CellBlockKind::REFERENCE, 0, cell));
+  EXPECT_FALSE(link.SetOutput(CUSBChannel::OUTPUT_BUZZER, 1));
   EXPECT_EQ(page, CUSBChannel::Block{});  // a failed read leaves zeros, not old contents
-  // ReadPage: 2 writes + 1 read; WriteCellBlock: 3 writes; SetOutput: 1+1 and 2+1.
-  EXPECT_EQ(link.FailedExchanges() - before, 3u + 3u + 5u);
+  // One failed exchange each; SetOutput stops at its read.
+  EXPECT_EQ(link.FailedExchanges() - before, 3u);
 }
 
 }  // namespace

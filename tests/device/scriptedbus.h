@@ -44,6 +44,7 @@ class ScriptedDevice final : public plat::HidDevice {
     report.fill(0);
     return false;
   }
+  bool IsConnected() override { return true; }
   const std::string& Path() const { return m_path; }
 
  private:

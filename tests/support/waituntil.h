@@ -18,3 +18,8 @@ bool WaitUntil(Condition&& condition, std::chrono::milliseconds bound = std::chr
   }
   return true;
 }
+
+// Runs the event loop for `span`.
+inline void RunEventsFor(std::chrono::milliseconds span) {
+  WaitUntil([] { return false; }, span);
+}
