@@ -319,7 +319,6 @@ void CVarnostellionPlusDlgDlg::PostProgressStep() {
 void CVarnostellionPlusDlgDlg::PostModelMenus(bool known, bool settings, bool expansion) {
   PostToUi([this, known, settings, expansion] {
     SetTopLevelMenusEnabled(known);
-    SetMenuItemEnabled(resources::ID_FILE_SAVE_LEGACY, known);
     if (!known) return;
     SetMenuItemEnabled(resources::ID_EDIT_SETTINGS, settings);
     SetMenuItemEnabled(resources::ID_EXPANSION_SETTINGS, expansion);

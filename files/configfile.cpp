@@ -182,6 +182,13 @@ void CConfigFile::OnLoadConfigFile() {
   const std::optional<QString> path =
       plat::Prompts().AskOpenFile(m_context.owner, kConfigFileFilter, QStringLiteral(".ini"));
   if (!path) return;
+  // A file too large to be a configuration file, or one that cannot be read, is refused
+  // before anything else is done.
+  const plat::ProfileFile file = plat::ProfileFile::Open(*path);
+  if (!file.Whole()) {
+    ShowOutcome(false, QString(), QStringLiteral("文件载入失败！"), QStringLiteral("参数载入"));
+    return;
+  }
   const std::uint64_t failuresBefore = m_context.device.FailedExchanges();
   const std::optional<QString> boardType = m_context.readDeviceType();
   if (!boardType) {
@@ -189,7 +196,6 @@ void CConfigFile::OnLoadConfigFile() {
     return;
   }
   const QString deviceType = *boardType;
-  const plat::ProfileFile file = plat::ProfileFile::Open(*path);
   // The file's code is taken as written: a code in lower case is another code.
   if (file.Read(kGlobalSection, kDeviceTypeKey) != deviceType) {
     plat::Prompts().ShowMessage(m_context.owner, QStringLiteral("设备类型与配置参数不符!"), QString(),

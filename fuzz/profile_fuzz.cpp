@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the profile-file reader and the list parser and checks what must
 // hold for every input: the document gives back its bytes unchanged, a value read never
-// exceeds its buffer, a key written reads back as written, and the parsers never overrun.
+// exceeds its buffer, a key written reads back as written (without blanks around it and
+// without a pair of quotes around that), and the parsers never overrun.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <QString>
@@ -37,6 +38,8 @@ QString AsRead(QString value) {
   value.replace(u'\r', u' ').replace(u'\n', u' ');
   while (!value.isEmpty() && (value.front() == u' ' || value.front() == u'\t')) value.remove(0, 1);
   while (!value.isEmpty() && (value.back() == u' ' || value.back() == u'\t')) value.chop(1);
+  const bool quoted = value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front();
+  if (quoted) value = value.mid(1, value.size() - 2);
   qsizetype length = plat::ProfileFile::kValueBuffer - 1;
   if (value.size() <= length) return value;
   if (value.at(length - 1).isHighSurrogate()) --length;

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <algorithm>
 
 #include "platform/profilefile.h"
@@ -125,14 +126,73 @@ TEST_P(ConfigRefusal, OtherDeviceTypeLeavesBoardAndStateAlone) {
 
 const QByteArray kLoadLayout = "GUIROW=5\r\n[EXPANDBOARD]\r\nEXPANDBOARDCOL=1\r\nEXPANDBOARDROW=1\r\n";
 
+// Noise just below the size limit: read whole, and refused for the code it lacks.
+QByteArray RandomBytesNearTheLimit() {
+  std::mt19937 random(3);
+  QByteArray bytes(plat::ProfileFile::kMaxFileSize - 1, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random());
+  return bytes;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Codes, ConfigRefusal,
     ::testing::Values(
         RefusalCase{"LowerCaseCode", board::BoardConfig::Expansion(1, 1), "[GLOBALPARAMETER]\r\nDEVICETYPE=varnostellionplu\r\n" + kLoadLayout},
         RefusalCase{"OtherModel", board::BoardConfig::Expansion(1, 1), "[GLOBALPARAMETER]\r\nDEVICETYPE=VARNOSTELLION\r\n" + kLoadLayout},
         RefusalCase{"NoCode", board::BoardConfig::Expansion(1, 1), "[GLOBALPARAMETER]\r\n" + kLoadLayout},
-        RefusalCase{"NoFile", SingleBoard(), ""}),
+        RefusalCase{"NoFile", SingleBoard(), ""},
+        RefusalCase{"RandomBytesNearTheSizeLimit", SingleBoard(), RandomBytesNearTheLimit()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct UnreadFileCase {
+  const char* name;
+  bool directory;  // the path names a directory, else a file just above the size limit
+};
+
+class ConfigUnreadFile : public FilesFixture, public ::testing::WithParamInterface<UnreadFileCase> {};
+
+// A file that is not read loads nothing, even one whose first lines would match the board,
+// and the board is not asked.
+TEST_P(ConfigUnreadFile, FailsBeforeTheBoardIsAsked) {
+  Attach(SingleBoard());
+  const QByteArray matching = "[GLOBALPARAMETER]\r\nDEVICETYPE=VARNOSTELLION\r\nGUIROW=7\r\n";
+  QString path = dir.filePath("unread.ini");
+  if (GetParam().directory) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("unread.ini"));
+  } else {
+    path = WriteFile("unread.ini", matching);
+    QFile file(path);
+    ASSERT_TRUE(file.resize(plat::ProfileFile::kMaxFileSize + 1));
+  }
+  const BoardState before = State();
+  board->ClearLog();
+
+  Load(path);
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(LastMessage().text, QStringLiteral("文件载入失败！"));
+  EXPECT_EQ(LastMessage().caption, QStringLiteral("参数载入"));
+  EXPECT_EQ(LastMessage().icon, plat::MessageIcon::Warning);
+  EXPECT_EQ(board->ReceivedReports().size(), 2u);  // only the settling read
+  EXPECT_EQ(State(), before);
+  EXPECT_EQ(grid.m_rows, 1);
+  EXPECT_EQ(pauses, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ConfigUnreadFile,
+                         ::testing::Values(UnreadFileCase{"AboveTheSizeLimit", false},
+                                           UnreadFileCase{"Directory", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A hand-edited file may quote its values, and a line may end in a stray carriage return.
+TEST_F(ConfigFileTest, QuotedValuesLoadAsTheirText) {
+  Attach(SingleBoard());
+  Load(WriteFile("quoted.ini", "[GLOBALPARAMETER]\r\nDEVICETYPE=\"VARNOSTELLION\"\r\r\n[PARAMETER]\r\n"
+                               "PERCENTAGE = \"70\" \r\nTYPE='5'\r"));
+  EXPECT_EQ(LastMessage().text, QStringLiteral("文件载入成功！"));
+  const Page global = board->ReadPage(CUSBChannel::PAGE_GLOBAL);
+  EXPECT_EQ(global[GlobalBlock::TYPE], 5);
+  EXPECT_EQ(global[GlobalBlock::PERCENTAGE] | (global[GlobalBlock::PERCENTAGE + 1] << 8), 70);
+}
 
 // A board without a code takes a file without one: the common sections and nothing else.
 TEST_F(ConfigFileTest, EmptyCodeMatchesOnlyAnEmptyCode) {

@@ -1,6 +1,7 @@
 // The file commands as the main window runs them, with its dispatcher measuring meanwhile.
 #include <thread>
 
+#include "resources/stringtable.h"
 #include "tests/app/testerfixture.h"
 
 namespace {
@@ -24,17 +25,57 @@ class FileCommandsTest : public TesterFixture {
   QString LastText() const { return prompts.messages.empty() ? QString() : prompts.messages.back().text; }
 };
 
-TEST_F(FileCommandsTest, LegacyExportIsReachableOnceABoardIsIdentified) {
-  AddBoard().SetReportPeriod({});
+struct LegacyMenuCase {
+  const char* name;
+  board::BoardConfig config;
+};
+
+// Names the case in failure messages instead of dumping its bytes.
+void PrintTo(const LegacyMenuCase& c, std::ostream* out) { *out << c.name; }
+
+class LegacyMenuTest : public FileCommandsTest, public ::testing::WithParamInterface<LegacyMenuCase> {};
+
+// Nothing enables the two legacy entries: not an identification of any model, not the menu
+// update, not a removal. The export itself still runs when its command arrives.
+TEST_P(LegacyMenuTest, LegacyEntriesStayGreyedInEveryState) {
+  AddBoard(GetParam().config).SetReportPeriod({});
   StartWindow();
-  EXPECT_FALSE(window->MenuAction(ID_FILE_SAVE_LEGACY)->isEnabled());
+  auto greyed = [&] {
+    return !window->MenuAction(ID_FILE_SAVE_LEGACY)->isEnabled() && !window->MenuAction(ID_FILE_LOAD_LEGACY)->isEnabled();
+  };
+  EXPECT_TRUE(greyed());
+
   ASSERT_TRUE(Board().Plug());
-  ASSERT_TRUE(WaitIdentified());
-  ASSERT_TRUE(WaitUntil([&] { return window->MenuAction(ID_FILE_SAVE_LEGACY)->isEnabled(); }));
-  EXPECT_FALSE(window->MenuAction(ID_FILE_LOAD_LEGACY)->isEnabled());
+  // The menu states are posted before the progress bar goes away.
+  ASSERT_TRUE(WaitUntil([&] {
+    return Pane(2) == resources::VendorLine1() && window->m_statusBar.m_progressShown == 0;
+  }));
+  window->OnInitMenuPopup(window->TopLevelMenu(0));
+  EXPECT_TRUE(greyed());
   EXPECT_TRUE(window->MenuAction(ID_FILE_SAVE_CONFIG)->isEnabled());
   EXPECT_TRUE(window->MenuAction(ID_FILE_LOAD_CONFIG)->isEnabled());
+
+  const QString path = dir.filePath("legacy.txt");
+  prompts.files.push_back(path);
+  window->OnCommand(ID_FILE_SAVE_LEGACY);
+  EXPECT_TRUE(QFile::exists(path));
+
+  Board().Unplug();
+  ASSERT_TRUE(WaitUntil([&] { return Pane(0) == QStringLiteral("设备未插入"); }));
+  EXPECT_TRUE(greyed());
 }
+
+board::BoardConfig Unrecognised() {
+  board::BoardConfig config;
+  config.deviceType = "GADGET";
+  return config;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, LegacyMenuTest,
+                         ::testing::Values(LegacyMenuCase{"SingleBoard", {}},
+                                           LegacyMenuCase{"Expansion", board::BoardConfig::Expansion(2, 2)},
+                                           LegacyMenuCase{"Unrecognised", Unrecognised()}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileCommandsTest, SavedFileLoadsIntoAFreshBoardWhileTheLoopGoesOn) {
   const board::BoardConfig config = board::BoardConfig::Expansion(2, 2);
