@@ -107,9 +107,14 @@ void CConfigFile::OnSaveConfigFile() {
   const std::optional<QString> path =
       plat::Prompts().AskSaveFile(m_context.owner, kConfigFileFilter, QStringLiteral(".ini"));
   if (!path) return;
+  plat::ProfileFile file = plat::ProfileFile::Open(*path);
+  // A file that would not be saved anyway costs no board reads.
+  if (!file.Whole()) {
+    ShowOutcome(false, QString(), QStringLiteral("文件保存失败！"), QStringLiteral("参数保存"));
+    return;
+  }
   const std::uint64_t failuresBefore = m_context.device.FailedExchanges();
   const std::optional<QString> deviceType = m_context.readDeviceType();
-  plat::ProfileFile file = plat::ProfileFile::Open(*path);
   if (deviceType) {
     SaveCommonSections(file, *deviceType);
     if (*deviceType == kSingleBoardType) {
