@@ -8,6 +8,8 @@ int main(int argc, char** argv) {
   // The options are read before the window system is reached, so --help, --version and a
   // mistyped option work without a display.
   QApplication::setApplicationName(QStringLiteral("VarnostellionPlusDlg"));
+  // Lets the desktop put the window under the menu entry's name and icon.
+  QApplication::setDesktopFileName(QStringLiteral(VARNO_APP_ID));
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const ProgramOptions options = ProgramOptions::Parse(arguments);
