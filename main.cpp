@@ -5,13 +5,21 @@
 #include "app/varnostellionplusdlgapp.h"
 
 int main(int argc, char** argv) {
-  // The options are read before the window system is reached, so --help works without one.
+  // The options are read before the window system is reached, so --help, --version and a
+  // mistyped option work without a display.
   QApplication::setApplicationName(QStringLiteral("VarnostellionPlusDlg"));
+  // Lets the desktop put the window under the menu entry's name and icon.
+  QApplication::setDesktopFileName(QStringLiteral(VARNO_APP_ID));
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const ProgramOptions options = ProgramOptions::Parse(arguments);
-  if (!options.help.isEmpty()) {
-    std::fputs(options.help.toLocal8Bit().constData(), stdout);
+  if (!options.error.isEmpty()) {
+    std::fprintf(stderr, "%s\n(--help lists the options)\n", options.error.toLocal8Bit().constData());
+    return 2;
+  }
+  const QString text = !options.help.isEmpty() ? options.help : options.version;
+  if (!text.isEmpty()) {
+    std::fputs(text.toLocal8Bit().constData(), stdout);
     return 0;
   }
   QApplication application(argc, argv);

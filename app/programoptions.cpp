@@ -16,7 +16,13 @@ std::optional<board::BoardConfig> ProgramOptions::ParseSimulation(const QString&
 
 ProgramOptions ProgramOptions::Parse(const QStringList& arguments) {
   QCommandLineParser parser;
-  const QCommandLineOption helpOption = parser.addHelpOption();
+  parser.setApplicationDescription(QStringLiteral("Test station for capacitive touch panels."));
+  // Our own help option: the parser's would also offer --help-all with Qt's options, which
+  // this command line does not take.
+  const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                      QStringLiteral("Displays help on commandline options."));
+  parser.addOption(helpOption);
+  const QCommandLineOption versionOption = parser.addVersionOption();
   const QCommandLineOption boardDir(QStringLiteral("board-dir"),
                                     QStringLiteral("Directory of the emulated boards."),
                                     QStringLiteral("DIR"));
@@ -41,7 +47,11 @@ ProgramOptions ProgramOptions::Parse(const QStringList& arguments) {
     options.error = parser.errorText();
     return options;
   }
-  if (parser.isSet(helpOption)) options.help = parser.helpText();
+  // Read before the application object exists, the parser knows no program name of its own.
+  if (parser.isSet(helpOption)) {
+    options.help = parser.helpText().replace(QStringLiteral("<executable_name>"), arguments.value(0));
+  }
+  if (parser.isSet(versionOption)) options.version = QStringLiteral("varnostellion " VARNO_PROGRAM_VERSION "\n");
   options.boardDirectory = parser.value(boardDir);
   options.screenshot = parser.value(screenshot);
   options.reportFirstPaint = parser.isSet(firstPaint);

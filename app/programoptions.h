@@ -7,7 +7,8 @@
 #include "board/boardconfig.h"
 
 // What the command line asks of the program: where emulated boards live, a built-in
-// emulated board to plug in, and a screenshot to take instead of running on.
+// emulated board to plug in, and a screenshot to take instead of running on; or just the
+// usage or the version to print.
 struct ProgramOptions {
   QString boardDirectory;                  // empty: the virtual bus's default
   std::optional<board::BoardConfig> simulate;  // --simulate single | expansion:RxC
@@ -16,6 +17,7 @@ struct ProgramOptions {
   bool reportFirstPaint = false;           // --report-first-paint
   QString error;                           // why the arguments were refused
   QString help;                            // --help: the usage text to print
+  QString version;                         // --version: the name and version line to print
 
   static ProgramOptions Parse(const QStringList& arguments);
   // "single" or "expansion:RxC"; no value for anything else.

@@ -102,6 +102,15 @@ std::optional<BoardOptions> BoardOptions::Parse(const std::vector<std::string>& 
   options.directory = plat::VirtualBus::DefaultDirectory();
   options.identity = DefaultIdentity();
   for (std::size_t i = 0; i < arguments.size(); i += 2) {
+    // Either request ends the parsing: nothing after it is served, so nothing is checked.
+    if (arguments[i] == "--help" || arguments[i] == "-h") {
+      options.help = true;
+      return options;
+    }
+    if (arguments[i] == "--version") {
+      options.version = true;
+      return options;
+    }
     if (i + 1 >= arguments.size()) {
       error = "missing value for " + arguments[i];
       return std::nullopt;
@@ -121,6 +130,7 @@ std::optional<BoardOptions> BoardOptions::Parse(const std::vector<std::string>& 
 std::string BoardOptions::Usage() {
   return "usage: varnostellion-board [--dir DIR] [--name NAME] [--model single|expansion] [--layout RxC]\n"
          "                           [--brand CODE] [--device-type CODE] [--timing-ms MS] [--fault FAULT]...\n"
+         "       varnostellion-board --help | --version\n"
          "faults: silent, late=MS, vanish=REPORTS, no-manufacturer, no-product, manufacturer=TEXT,\n"
          "        product=TEXT, vendor-id=HEX, product-id=HEX\n";
 }

@@ -19,6 +19,7 @@ namespace board {
 //   --fault <fault>            repeatable: silent | late=<ms> | vanish=<reports> |
 //                              no-manufacturer | no-product | manufacturer=<text> |
 //                              product=<text> | vendor-id=<hex> | product-id=<hex>
+//   --help, -h                 --version    print the usage or the version instead
 struct BoardOptions {
   std::string directory;
   std::string name = "board";
@@ -28,6 +29,8 @@ struct BoardOptions {
   bool silent = false;
   std::chrono::milliseconds replyDelay{};
   unsigned vanishAfter = 0;
+  bool help = false;     // print the usage and serve no board
+  bool version = false;  // print the version and serve no board
 
   // Empty with `error` set when the arguments are not valid.
   static std::optional<BoardOptions> Parse(const std::vector<std::string>& arguments, std::string& error);

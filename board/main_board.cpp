@@ -57,5 +57,15 @@ int main(int argc, char** argv) {
     std::cerr << error << '\n' << board::BoardOptions::Usage();
     return 2;
   }
+  if (options->help) {
+    std::cout << "Plugs one emulated tester board into the virtual HID bus until stopped.\n\n"
+              << board::BoardOptions::Usage()
+              << "Once plugged in it reads control commands on standard input; \"help\" lists them.\n";
+    return 0;
+  }
+  if (options->version) {
+    std::cout << "varnostellion-board " VARNO_PROGRAM_VERSION "\n";
+    return 0;
+  }
   return Serve(*options);
 }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need; only the missing ones.
+# Installs the Debian packages the build, the program, the tests and the Debian package (cpack
+# works out its dependencies with dpkg-shlibdeps and file) need; only the missing ones.
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config ccache
+  dpkg-dev file
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libhidapi-dev libudev-dev libxcb1-dev
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good

@@ -117,4 +117,38 @@ TEST_F(ProgramTest, PassingPanelThenATouchShowsFailAndClosingSwitchesOutputsOff)
   EXPECT_EQ(bytes[9].toInt(nullptr, 16), 1);
 }
 
+// --help, --version and a mistyped option are answered before the window system is reached:
+// with no display at all the program still prints and exits.
+TEST(ProgramOptionsProcess, AnsweredWithoutADisplay) {
+  struct Case {
+    QStringList arguments;
+    int exitCode;
+    QByteArray output;  // a part of standard output
+    QByteArray error;   // a part of standard error
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "--simulate <MODEL>", ""},
+      {{"-h"}, 0, "--version", ""},
+      {{"--version"}, 0, "varnostellion " VARNO_PROGRAM_VERSION "\n", ""},
+      {{"--bogus"}, 2, "", "bogus"},
+      {{"--simulate", "expansion:10x1"}, 2, "", "--simulate"},
+  };
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    QProcess tester;
+    tester.setProcessEnvironment(environment);
+    tester.start(VARNO_PROGRAM, c.arguments);
+    ASSERT_TRUE(tester.waitForFinished(10000));
+    EXPECT_EQ(tester.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tester.exitCode(), c.exitCode);
+    const QByteArray output = tester.readAllStandardOutput();
+    const QByteArray error = tester.readAllStandardError();
+    EXPECT_TRUE(output.contains(c.output)) << output.toStdString();
+    EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+    EXPECT_EQ(output.isEmpty(), c.exitCode != 0);
+  }
+}
+
 }  // namespace

@@ -130,6 +130,33 @@ TEST_F(BoardProgram, BadOptionsExitWithUsage) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path().toStdString()));
 }
 
+// --help and --version answer on standard output and exit at once, whatever follows them.
+TEST_F(BoardProgram, HelpAndVersionPrintAndPlugNothingIn) {
+  struct Case {
+    QStringList arguments;
+    QByteArray output;  // a part of what it prints
+  };
+  const Case cases[] = {
+      {{"--help"}, "usage: varnostellion-board [--dir DIR]"},
+      {{"-h"}, "usage: varnostellion-board [--dir DIR]"},
+      {{"--timing-ms", "0", "--help", "--layout", "10x1"}, "usage: varnostellion-board [--dir DIR]"},
+      {{"--version"}, "varnostellion-board " VARNO_PROGRAM_VERSION "\n"},
+  };
+  ASSERT_TRUE(dir.isValid());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    QProcess program;
+    program.start(VARNO_BOARD_PROGRAM, QStringList{"--dir", dir.path()} + c.arguments);
+    ASSERT_TRUE(program.waitForFinished(kWaitMs));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const QByteArray output = program.readAllStandardOutput();
+    EXPECT_TRUE(output.contains(c.output)) << output.toStdString();
+    EXPECT_TRUE(program.readAllStandardError().isEmpty());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path().toStdString()));
+  }
+}
+
 struct OptionCase {
   std::vector<std::string> arguments;
   bool valid;
