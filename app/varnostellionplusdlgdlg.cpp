@@ -13,6 +13,7 @@
 #include <array>
 
 #include "dialogs/aboutdlg.h"
+#include "display/gdifont.h"
 #include "platform/devicenotifier.h"
 #include "platform/operatorprompts.h"
 #include "resources/artwork.h"
