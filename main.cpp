@@ -3,6 +3,7 @@
 
 #include "app/programoptions.h"
 #include "app/varnostellionplusdlgapp.h"
+#include "platform/fontsubstitutes.h"
 
 int main(int argc, char** argv) {
   // The options are read before the window system is reached, so --help, --version and a
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   QApplication application(argc, argv);
+  plat::InstallFontSubstitutes();
   CVarnostellionPlusDlgApp program;
   return program.InitInstance(options);
 }

@@ -49,7 +49,8 @@ int CVarnostellionPlusDlgApp::InitInstance(const ProgramOptions& options) {
   if (instance.IsAnotherRunning()) {
     plat::Prompts().ShowMessage(nullptr,
                                 QStringLiteral("已经运行了一个程序，禁止同时开启两个相同的程序!"),
-                                QString(), plat::MessageIcon::Information, plat::MessageButtons::Ok);
+                                plat::kUntitledMessageCaption, plat::MessageIcon::Information,
+                                plat::MessageButtons::Ok);
     return 0;
   }
 

@@ -31,13 +31,6 @@ constexpr int kStatusBarHeight = 30;
 constexpr int kRepaintPeriodMs = 5;
 constexpr int kTopLevelMenus = 4;
 
-// Height 24 is the whole text cell, ascent plus descent, as the platform's fonts count it.
-QFont StatusFont() {
-  QFont font = GdiFont({QStringLiteral("微软雅黑"), 24, 0, 0, 400}).Font();
-  font.setStyleStrategy(QFont::PreferDefault);  // the status text may be smoothed
-  return font;
-}
-
 }  // namespace
 
 CVarnostellionPlusDlgDlg::CVarnostellionPlusDlgDlg(plat::HidBus& bus,
@@ -157,7 +150,7 @@ void CVarnostellionPlusDlgDlg::InitLayout() {
     m_statusBar.SetPaneTextOwnerDraw(pane, resources::String(indicators[static_cast<std::size_t>(pane)]));
   }
   m_statusBar.setGeometry(0, m_client->height() - kStatusBarHeight, m_client->width(), kStatusBarHeight);
-  m_statusBar.setFont(StatusFont());
+  m_statusBar.setFont(CStatusBarEx::StatusFont());
   m_statusBar.show();
 
   m_grid.setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,6 +1,7 @@
 // One complete grid paint (evaluation and drawing into the off-screen image) at the main
 // window's size, every channel open, the values moving between paints as a live panel's do.
 #include "display/colorbar.h"
+#include "platform/fontsubstitutes.h"
 
 #include <QApplication>
 #include <QImage>
@@ -69,6 +70,7 @@ BENCHMARK_CAPTURE(BM_GridPaint, 9x9, 9)->Unit(benchmark::kMillisecond)->Repetiti
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);  // fonts need the application object
+  plat::InstallFontSubstitutes();  // the program's own faces
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -14,6 +14,7 @@
 
 #include "app/varnostellionplusdlgdlg.h"
 #include "platform/devicenotifier.h"
+#include "platform/fontsubstitutes.h"
 #include "platform/virtualbus.h"
 
 namespace {
@@ -86,6 +87,7 @@ BENCHMARK_CAPTURE(BM_TesterRates, single, "single")->Iterations(1)->Unit(benchma
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  plat::InstallFontSubstitutes();  // the program's own faces
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

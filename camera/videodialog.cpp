@@ -58,15 +58,22 @@ void CVideoDialog::resizeEvent(QResizeEvent* event) {
   OnSize();
 }
 
-// The video area follows the window's outer rectangle, taken in client coordinates.
+QRect CVideoDialog::VideoArea(const QMargins& frame, const QSize& client) {
+  // The window's outer rectangle in client coordinates.
+  const int left = -frame.left();
+  const int top = -frame.top();
+  const int right = client.width() + frame.right();
+  const int bottom = client.height() + frame.bottom();
+  const QRect area(left + 20, top + 75, right - 30, bottom - 60);
+  return area.intersected(QRect(QPoint(0, 0), client));
+}
+
 void CVideoDialog::OnSize() {
   const QRect outer = frameGeometry();
-  const QPoint client = geometry().topLeft();
-  const int left = outer.left() - client.x();
-  const int top = outer.top() - client.y();
-  const int right = outer.right() + 1 - client.x();
-  const int bottom = outer.bottom() + 1 - client.y();
-  m_preview->setGeometry(left + 20, top + 75, right - 30, bottom - 60);
+  const QRect inner = geometry();
+  const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                       outer.bottom() - inner.bottom());
+  m_preview->setGeometry(VideoArea(frame, inner.size()));
   m_capture.FitPreview();
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QMargins>
+#include <QRect>
+#include <QSize>
 
 #include "camera/capturevideo.h"
 
@@ -21,6 +24,10 @@ class CVideoDialog : public QDialog {
   void OnStartCamera();
   // "拍照": the next frame any running capture delivers is written as a snapshot.
   void OnSnapshot();
+  // Where the video area goes in a client area of `client` whose window frame reaches out by
+  // `frame`: placed from the window's outer rectangle, and cut back to the client area where
+  // a thin or missing frame would push it out of the window.
+  static QRect VideoArea(const QMargins& frame, const QSize& client);
 
   QComboBox* m_cameraList = nullptr;
   QFrame* m_preview = nullptr;

@@ -1,8 +1,10 @@
 #include "dialogs/editlistctrl.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -49,6 +51,16 @@ class CEditListCtrl::CellDelegate : public QStyledItemDelegate {
   void setModelData(QWidget* editor, QAbstractItemModel* model,
                     const QModelIndex& index) const override {
     model->setData(index, static_cast<CItemEdit*>(editor)->text());
+  }
+
+  // The editor takes every key, as a label editor does, so Tab never reaches the dialog; a
+  // single-line box has no use for it either.
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Tab || key == Qt::Key_Backtab) return true;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
   }
 
   void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
@@ -103,6 +115,7 @@ CEditListCtrl::CEditListCtrl(QWidget* parent) : QTableWidget(parent) {
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
+  setTabKeyNavigation(false);
   setWordWrap(false);
   setShowGrid(false);
   verticalHeader()->hide();
@@ -204,26 +217,19 @@ void CEditListCtrl::Click(QMouseEvent* event) {
 // The view's own focus handling would move its current index; the current cell is ours.
 void CEditListCtrl::focusInEvent(QFocusEvent* event) { QWidget::focusInEvent(event); }
 
+// With the cursor on the list the focus went to the editor or the click stays in the list. A
+// focus that left the program's windows altogether went to no widget of ours and keeps the cell.
 void CEditListCtrl::focusOutEvent(QFocusEvent* event) {
   QTableWidget::focusOutEvent(event);
-  ForgetCellIfFocusLeft();
+  if (CursorOnList() || QApplication::focusWidget() == nullptr) return;
+  ClearCurrentCell();
 }
 
 void CEditListCtrl::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
   QTableWidget::closeEditor(editor, hint);
   m_edit = nullptr;
-  ForgetCellIfFocusLeft();
+  if (!CursorOnList()) ClearCurrentCell();
   viewport()->update();
 }
 
-bool CEditListCtrl::ContainsWidget(const QWidget* widget) const {
-  return widget == this || isAncestorOf(widget);
-}
-
-// A focus that moved to the editor or stays in the list keeps the cell; a focus that left the
-// program's windows altogether keeps it too, for the operator's return.
-void CEditListCtrl::ForgetCellIfFocusLeft() {
-  const QWidget* focus = QApplication::focusWidget();
-  if (focus == nullptr || ContainsWidget(focus)) return;
-  ClearCurrentCell();
-}
+bool CEditListCtrl::CursorOnList() const { return rect().contains(mapFromGlobal(QCursor::pos())); }

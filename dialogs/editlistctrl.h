@@ -8,8 +8,10 @@
 // A report-style list whose single cells are edited in place: the first click on a cell makes
 // it the current cell and highlights it, a second click on the same cell opens a CItemEdit
 // over exactly that cell, and the text confirmed there replaces that cell's text alone.
-// Enter confirms, Escape leaves the text as it was, leaving the editor for a widget outside
-// the list confirms and forgets the current cell.
+// Enter confirms, Escape leaves the text as it was, Tab does nothing, and leaving the editor
+// for another widget confirms. Whether the current cell survives the end of an edit or the
+// list's loss of the focus depends on the mouse cursor: over the list it stays, elsewhere it is
+// forgotten. Tab on the list itself moves the focus on to the next control.
 class CEditListCtrl : public QTableWidget {
   Q_OBJECT
 
@@ -47,9 +49,8 @@ class CEditListCtrl : public QTableWidget {
   class CellDelegate;
 
   void Click(QMouseEvent* event);
-  bool ContainsWidget(const QWidget* widget) const;
-  // Forgets the current cell when the focus went to a widget outside the list.
-  void ForgetCellIfFocusLeft();
+  // Whether the mouse cursor lies on the list, its header and frame included.
+  bool CursorOnList() const;
 
   QPointer<CItemEdit> m_edit;
 };

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/fontsubstitutes.h"
+
 namespace {
 
 constexpr int kMaxStretch = 4000;  // QFont::setStretch accepts 1..4000
@@ -41,9 +43,12 @@ QFont GdiFont::Map(const Request& request) {
   if (request.weight != 0) font.setWeight(QtWeight(request.weight));
   if (request.height > 0) {
     // Qt sizes by the em; the requested height is the whole cell (ascent + descent).
-    QFont probe = font;
-    probe.setPixelSize(1000);
-    const double cellPerEm = QFontMetricsF(probe).height() / 1000.0;
+    double cellPerEm = plat::RequestedCellHeightInEms(request.face);
+    if (cellPerEm <= 0) {
+      QFont probe = font;
+      probe.setPixelSize(1000);
+      cellPerEm = QFontMetricsF(probe).height() / 1000.0;
+    }
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(request.height / cellPerEm))));
   } else if (request.height < 0) {
     font.setPixelSize(-request.height);

@@ -7,8 +7,9 @@
 
 // A font requested the way the grid states it: face name, cell height, average character
 // width and escapement in tenths of a degree (900 = text running upward). Font() maps it to
-// a QFont whose ascent plus descent is the cell height and whose average character width is
-// the requested width; text is rendered without anti-aliasing so that every pixel is either
+// a QFont whose ascent plus descent is the cell height (the letters sized as the requested face
+// would have them, where its stand-in is proportioned otherwise) and whose average character
+// width is the requested width; text is rendered without anti-aliasing so that every pixel is either
 // the text colour or untouched, which keeps the combined "PASS" overlay and cached text exact.
 class GdiFont {
  public:

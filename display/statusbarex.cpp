@@ -1,5 +1,7 @@
 #include "display/statusbarex.h"
 
+#include "display/gdifont.h"
+
 #include <QBrush>
 #include <QFontMetrics>
 #include <QPainter>
@@ -21,6 +23,12 @@ CStatusBarEx::CStatusBarEx(QWidget* parent) : QWidget(parent), m_progress(this) 
   m_progress.setTextVisible(false);
   m_progress.setGeometry(0, 0, m_progressWidth, 10);
   m_progress.hide();
+}
+
+QFont CStatusBarEx::StatusFont() {
+  QFont font = GdiFont({QStringLiteral("微软雅黑"), 24, 0, 0, 400}).Font();
+  font.setStyleStrategy(QFont::PreferDefault);  // the status text may be smoothed
+  return font;
 }
 
 bool CStatusBarEx::SetPaneCount(std::span<const int> indicatorIds) {

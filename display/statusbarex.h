@@ -3,6 +3,7 @@
 #include "display/gdirect.h"
 
 #include <QColor>
+#include <QFont>
 #include <QProgressBar>
 #include <QString>
 #include <QWidget>
@@ -33,6 +34,10 @@ class CStatusBarEx : public QWidget {
   static constexpr int PANE_BORDER = 2;  // above and below the panes
 
   explicit CStatusBarEx(QWidget* parent = nullptr);
+
+  // The font the main window gives the status bar: "微软雅黑" with a text cell (ascent plus
+  // descent) 24 pixels high, normal weight.
+  static QFont StatusFont();
 
   // One pane per indicator id, every field at its default. Returns false for no pane.
   bool SetPaneCount(std::span<const int> indicatorIds);

@@ -17,7 +17,7 @@ class OperatorPrompts {
  public:
   virtual ~OperatorPrompts() = default;
 
-  // An empty caption means the platform's default caption.
+  // An empty caption means the application's title, as the framework's message boxes show it.
   virtual MessageAnswer ShowMessage(QWidget* owner, const QString& text, const QString& caption,
                                     MessageIcon icon, MessageButtons buttons) = 0;
   // A file to write: `filter` in the "描述(*.ext)|*.ext||" form, `defaultExtension` added when
@@ -28,6 +28,9 @@ class OperatorPrompts {
   virtual std::optional<QString> AskOpenFile(QWidget* owner, const QString& filter,
                                              const QString& defaultExtension) = 0;
 };
+
+// The title the platform gives a message box shown without any caption, as on a Chinese system.
+inline const QString kUntitledMessageCaption = QStringLiteral("错误");
 
 // The prompts in force: the Qt ones unless a test installed its own.
 OperatorPrompts& Prompts();

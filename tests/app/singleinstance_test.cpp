@@ -32,7 +32,8 @@ TEST_F(SingleInstanceTest, SecondCopyShowsTheMessageAndEndsWhileTheFirstKeepsIts
   EXPECT_EQ(second.InitInstance(ProgramOptions::Parse({"varnostellion"})), 0);
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0].text, QStringLiteral("已经运行了一个程序，禁止同时开启两个相同的程序!"));
-  EXPECT_TRUE(prompts.messages[0].caption.isEmpty());
+  // Shown without a caption of its own, the box carries the platform's title, not the program's.
+  EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("错误"));
   EXPECT_EQ(prompts.messages[0].icon, plat::MessageIcon::Information);
   // The first copy still holds the lock: a third is refused as well.
   EXPECT_TRUE(plat::SingleInstance(QString::fromLatin1(CVarnostellionPlusDlgApp::kInstanceName)).IsAnotherRunning());

@@ -253,16 +253,41 @@ TEST_F(VideoDialogTest, ResizingMovesTheVideoAreaAndFitsThePicture) {
   for (const QSize size : {QSize(800, 600), QSize(300, 200), window->size()}) {
     window->resize(size);
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->m_preview->geometry(),
-              QRect(20 - frame.left(), 75 - frame.top(), size.width() + frame.right() - 30,
-                    size.height() + frame.bottom() - 60));
+    EXPECT_EQ(window->m_preview->geometry(), CVideoDialog::VideoArea(frame, size));
+    EXPECT_TRUE(window->rect().contains(window->m_preview->geometry()));
     EXPECT_EQ(window->m_capture.VideoWindow()->geometry(), window->m_preview->contentsRect());
   }
   window->showMaximized();
   QCoreApplication::processEvents();
-  EXPECT_EQ(window->m_preview->width(), window->width() + frame.right() - 30);
+  EXPECT_EQ(window->m_preview->geometry(), CVideoDialog::VideoArea(frame, window->size()));
   EXPECT_EQ(window->m_capture.VideoWindow()->geometry(), window->m_preview->contentsRect());
   CloseWindow(window);
+}
+
+// The area is placed from the window's outer rectangle; whatever the frame, all of it, border
+// included, stays inside the client area.
+TEST(VideoArea, FollowsTheOuterRectangleAndStaysInsideTheWindow) {
+  struct Case {
+    QMargins frame;
+    QSize client;
+    QRect area;
+  };
+  const Case cases[] = {
+      // A dialog frame with a caption: the outer rectangle's formula alone.
+      {QMargins(3, 26, 3, 3), QSize(423, 366), QRect(17, 49, 423 + 3 - 30, 366 + 3 - 60)},
+      {QMargins(3, 26, 3, 3), QSize(800, 600), QRect(17, 49, 773, 543)},
+      // No frame: the formula would end 15 pixels below the window.
+      {QMargins(0, 0, 0, 0), QSize(423, 366), QRect(20, 75, 393, 366 - 75)},
+      // A frame wider than the margins: cut at the left and the top as well.
+      {QMargins(30, 90, 30, 30), QSize(400, 300), QRect(0, 0, 390, 255)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frame.left() << "," << c.frame.top() << " " << c.client.width() << "x"
+                                    << c.client.height());
+    const QRect area = CVideoDialog::VideoArea(c.frame, c.client);
+    EXPECT_EQ(area, c.area);
+    EXPECT_TRUE(QRect(QPoint(0, 0), c.client).contains(area));
+  }
 }
 
 TEST_F(VideoDialogTest, SnapshotNumbersContinueAcrossWindows) {

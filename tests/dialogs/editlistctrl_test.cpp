@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
@@ -36,8 +37,18 @@ class EditListTest : public ::testing::Test {
   }
 
   QRect CellRect(int row, int column) const { return list->visualRect(list->model()->index(row, column)); }
+  // The cursor goes where the operator clicks: the list judges by where it is.
   void ClickCell(int row, int column) {
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, CellRect(row, column).center());
+    const QPoint point = CellRect(row, column).center();
+    QCursor::setPos(list->viewport()->mapToGlobal(point));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, point);
+  }
+  void CursorOnList() const { QCursor::setPos(list->mapToGlobal(list->rect().center())); }
+  void CursorOnOutside() const { QCursor::setPos(outside->mapToGlobal(outside->rect().center())); }
+  void OpenEditor(int row, int column) {
+    ClickCell(row, column);
+    ClickCell(row, column);
+    ASSERT_NE(list->Editor(), nullptr);
   }
   QStringList AllTexts() const {
     QStringList texts;
@@ -100,31 +111,83 @@ TEST_F(EditListTest, ADoubleClickOnTheCurrentCellAlsoEditsIt) {
   EXPECT_EQ(list->Editor()->text(), QStringLiteral("11"));
 }
 
+// The key decides the text; where the cursor rests when the edit ends decides whether the cell
+// stays current.
 TEST_F(EditListTest, EnterWritesTheTypedTextIntoThatCellOnlyAndEscapeLeavesIt) {
   struct Case {
     Qt::Key key;
+    bool cursorOnList;
     bool written;
   };
-  for (const Case c : {Case{Qt::Key_Return, true}, Case{Qt::Key_Escape, false}}) {
-    SCOPED_TRACE(c.key);
+  const Case cases[] = {
+      {Qt::Key_Return, true, true},
+      {Qt::Key_Escape, true, false},
+      {Qt::Key_Return, false, true},
+      {Qt::Key_Escape, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.key << (c.cursorOnList ? " cursor on the list" : " cursor elsewhere"));
     list->SetText(1, 2, QStringLiteral("12"));
     list->ClearCurrentCell();
     QStringList expected = AllTexts();
-    ClickCell(1, 2);
-    ClickCell(1, 2);
-    ASSERT_NE(list->Editor(), nullptr);
+    OpenEditor(1, 2);
     list->Editor()->selectAll();
     QTest::keyClicks(list->Editor(), QStringLiteral("77"));
+    if (c.cursorOnList) {
+      CursorOnList();
+    } else {
+      CursorOnOutside();
+    }
     QTest::keyClick(list->Editor(), c.key);
 
     ASSERT_TRUE(WaitUntil([&] { return list->Editor() == nullptr; }, std::chrono::seconds(2)));
     if (c.written) expected[1 * 5 + 2] = QStringLiteral("77");
     EXPECT_EQ(AllTexts(), expected);
-    // The focus came back to the list, so the cell stays current.
-    EXPECT_EQ(list->m_curRow, 1);
-    EXPECT_EQ(list->m_curColumn, 2);
-    EXPECT_TRUE(list->m_cellSelected);
+    if (c.cursorOnList) {
+      EXPECT_EQ(list->m_curRow, 1);
+      EXPECT_EQ(list->m_curColumn, 2);
+      EXPECT_TRUE(list->m_cellSelected);
+    } else {
+      ExpectNoCurrentCell(*list);
+    }
+    EXPECT_TRUE(list->hasFocus());
   }
+}
+
+// Tab is no key of the editor: the edit goes on in the same cell and nothing is written.
+TEST_F(EditListTest, TabInTheEditorDoesNothing) {
+  for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+    SCOPED_TRACE(key);
+    list->ClearCurrentCell();
+    const QStringList before = AllTexts();
+    OpenEditor(2, 1);
+    CItemEdit* editor = list->Editor();
+    editor->setFocus();
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("9"));
+    QTest::keyClick(editor, key);
+    QApplication::processEvents();
+    EXPECT_EQ(list->Editor(), editor);
+    EXPECT_TRUE(editor->hasFocus());
+    EXPECT_EQ(editor->text(), QStringLiteral("9"));
+    EXPECT_EQ(AllTexts(), before);
+    EXPECT_EQ(list->m_curRow, 2);
+    EXPECT_EQ(list->m_curColumn, 1);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    ASSERT_TRUE(WaitUntil([&] { return list->Editor() == nullptr; }, std::chrono::seconds(2)));
+  }
+}
+
+// Tab on the list passes the focus on, as in any dialog; the cursor still rests on the list.
+TEST_F(EditListTest, TabOnTheListMovesTheFocusOnAndKeepsTheCell) {
+  ClickCell(3, 2);
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Tab);
+  EXPECT_TRUE(outside->hasFocus());
+  EXPECT_EQ(list->Editor(), nullptr);
+  EXPECT_EQ(list->m_curRow, 3);
+  EXPECT_EQ(list->m_curColumn, 2);
+  EXPECT_TRUE(list->m_cellSelected);
 }
 
 TEST_F(EditListTest, ClickOnEmptySpaceDropsTheHighlightButKeepsTheCell) {
@@ -139,19 +202,32 @@ TEST_F(EditListTest, ClickOnEmptySpaceDropsTheHighlightButKeepsTheCell) {
   EXPECT_EQ(list->Editor(), nullptr);
 }
 
-TEST_F(EditListTest, FocusMovingOutsideTheListForgetsTheCurrentCell) {
-  ClickCell(1, 3);
-  outside->setFocus();
-  ExpectNoCurrentCell(*list);
+// The list forgets its cell when it loses the focus to another widget while the cursor is off
+// the list, not because of where the focus went.
+TEST_F(EditListTest, FocusLossForgetsTheCurrentCellOnlyWithTheCursorOffTheList) {
+  for (const bool cursorOnList : {false, true}) {
+    SCOPED_TRACE(cursorOnList ? "cursor on the list" : "cursor elsewhere");
+    list->ClearCurrentCell();
+    ClickCell(1, 3);
+    list->setFocus();
+    if (!cursorOnList) CursorOnOutside();
+    outside->setFocus();
+    if (cursorOnList) {
+      EXPECT_EQ(list->m_curRow, 1);
+      EXPECT_EQ(list->m_curColumn, 3);
+      EXPECT_TRUE(list->m_cellSelected);
+    } else {
+      ExpectNoCurrentCell(*list);
+    }
+  }
 }
 
 TEST_F(EditListTest, FocusMovingOutsideWhileEditingKeepsTheTextAndForgetsTheCell) {
-  ClickCell(3, 1);
-  ClickCell(3, 1);
-  ASSERT_NE(list->Editor(), nullptr);
+  OpenEditor(3, 1);
   list->Editor()->setFocus();
   list->Editor()->selectAll();
   QTest::keyClicks(list->Editor(), QStringLiteral("5"));
+  CursorOnOutside();
   outside->setFocus();
   ASSERT_TRUE(WaitUntil([&] { return list->Editor() == nullptr; }, std::chrono::seconds(2)));
   EXPECT_EQ(list->Text(3, 1), QStringLiteral("5"));

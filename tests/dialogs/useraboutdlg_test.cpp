@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -102,11 +103,33 @@ TEST_F(FirmwareFieldsTest, BrandCodeChoosesTheLogo) {
   }
 }
 
-TEST(BrandLogos, EveryBrandHasItsOwnPictureOfTheStatedSize) {
+qsizetype ColourCount(const QImage& image) {
+  QSet<QRgb> colours;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y));
+  }
+  return colours.size();
+}
+
+TEST(BrandLogos, EveryPictureHasTheStatedSizeAndColoursAndEveryBrandItsOwn) {
+  struct Case {
+    int bitmap;
+    QSize size;
+    qsizetype colours;
+  };
+  const Case cases[] = {
+      {kLogoTelmars, {380, 420}, 16},     {kLogoDefault, {380, 420}, 256}, {kLogoOrbenka, {380, 420}, 256},
+      {kLogoPeldrawisko, {380, 420}, 256}, {kLogoSaviren, {380, 420}, 16}, {kBackground, {156, 156}, 256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bitmap);
+    const QImage image = resources::Bitmap(c.bitmap).toImage();
+    EXPECT_EQ(image.size(), c.size);
+    EXPECT_LE(ColourCount(image), c.colours);
+  }
   const int logos[] = {kLogoTelmars, kLogoDefault, kLogoOrbenka, kLogoPeldrawisko, kLogoSaviren};
   for (int a : logos) {
     const QImage image = resources::Bitmap(a).toImage();
-    EXPECT_EQ(image.size(), QSize(380, 420)) << a;
     for (int b : logos) {
       if (a < b) {
         EXPECT_NE(image, resources::Bitmap(b).toImage()) << a << " and " << b;

@@ -23,9 +23,7 @@ class StatusBar : public ::testing::Test {
     bar->SetPaneInfo(0, 102, false, 120);
     bar->SetPaneInfo(1, 104, false, 460);
     bar->SetPaneInfo(2, 105, true, 200);
-    QFont font(QStringLiteral("微软雅黑"));
-    font.setPixelSize(24);
-    bar->setFont(font);
+    bar->setFont(CStatusBarEx::StatusFont());
     bar->setGeometry(0, 300 - CStatusBarEx::HEIGHT, 1000, CStatusBarEx::HEIGHT);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -93,6 +91,28 @@ TEST_F(StatusBar, RightAlignedTextEndsTwoPixelsBeforeThePaneEdge) {
     const int advance = QFontMetrics(bar->font()).horizontalAdvance(text);
     EXPECT_EQ(rightmost, r.right - advance - 2 + InkRight(bar->font(), text)) << text.toStdString();
     EXPECT_LE(rightmost, r.right - 3);
+  }
+}
+
+// The texts of an identified tester, drawn at the left of their panes, end inside them: the
+// device ID of the built-in demo board, one with every hex digit and one of digits alone.
+TEST_F(StatusBar, IdentifiedStateTextsFitTheirPanes) {
+  struct Case {
+    int pane;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "设备已经插入"},
+      {1, "设备ID=4F56424C-20240517-00000000-00000001"},
+      {1, "设备ID=00112233-44556677-8899AABB-CCDDEEFF"},
+      {1, "设备ID=99999999-99999999-99999999-99999999"},
+  };
+  const QFont font = bar->font();
+  for (const Case& c : cases) {
+    const QString text = QString::fromUtf8(c.text);
+    SCOPED_TRACE(text.toStdString());
+    const GdiRect pane = bar->PaneRect(c.pane);
+    EXPECT_LT(pane.left + 1 + InkRight(font, text), pane.right);
   }
 }
 
