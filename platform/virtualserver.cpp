@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <filesystem>
 
-#include <thread>
-
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -125,11 +123,15 @@ bool VirtualServer::BindInPlace(const sockaddr_un& address) {
     unlink(m_path.c_str());
     bound = BindTo(m_listenFd, address);
   }
-  if (!bound) {
-    m_path.clear();  // the file belongs to someone else: leave it alone
-    return false;
-  }
-  std::this_thread::sleep_for(m_listenDelay);
+  if (!bound) m_path.clear();  // the file belongs to someone else: leave it alone
+  return bound;  // the serving thread listens once the delay is over
+}
+
+// For the listen delay: waits, unless a stop comes first, then listens. False on a stop.
+bool VirtualServer::ListenLate() {
+  pollfd stop{m_stopFd, POLLIN, 0};
+  const timespec delay = ToTimespec(m_listenDelay);
+  if (ppoll(&stop, 1, &delay, nullptr) > 0) return false;
   return listen(m_listenFd, kBacklog) == 0;
 }
 
@@ -151,6 +153,10 @@ void VirtualServer::Abandon() {
 void VirtualServer::Run() {
   // Wake-ups within a microsecond keep the wire clock exact.
   prctl(PR_SET_TIMERSLACK, 1UL);
+  if (m_listenDelay.count() > 0 && !ListenLate()) {
+    Shutdown();
+    return;
+  }
   while (WaitForActivity()) {
     m_readyFloor = Clock::now();
     const std::size_t polled = m_pollFds.size();

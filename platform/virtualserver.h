@@ -62,6 +62,7 @@ class VirtualServer {
   bool Bind(const std::string& path);
   bool BindInPlace(const sockaddr_un& address);
   bool BindAndMoveIntoPlace(const sockaddr_un& address);
+  bool ListenLate();
   void Run();
   bool WaitForActivity();
   void AcceptAll();

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -44,11 +45,14 @@ class ScriptedPrompts final : public plat::OperatorPrompts {
   std::deque<std::optional<QString>> files;  // nullopt: the operator cancels
   std::vector<QString> fileFilters;
   std::vector<QString> fileExtensions;
+  // Runs while a file dialog is up, as the operator's other actions would.
+  std::function<void()> duringFileDialog;
 
  private:
   std::optional<QString> NextFile(const QString& filter, const QString& extension) {
     fileFilters.push_back(filter);
     fileExtensions.push_back(extension);
+    if (duringFileDialog) duringFileDialog();
     if (files.empty()) return std::nullopt;
     const bool cancelled = !files.front().has_value();
     const QString path = files.front().value_or(QString());
