@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -149,6 +150,35 @@ TEST(ProgramOptionsProcess, AnsweredWithoutADisplay) {
     EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
     EXPECT_EQ(output.isEmpty(), c.exitCode != 0);
   }
+}
+
+// A default board directory that others may use is refused before anything is plugged in; a
+// directory given on the command line keeps its mode, whatever it is.
+TEST(ProgramBoardDirectory, DefaultOpenToOthersIsRefusedAndAGivenOneIsLeftAlone) {
+  QTemporaryDir runtime;
+  QDir(runtime.path()).mkdir(QStringLiteral("varnostellion-boards"));
+  const QString boards = runtime.filePath(QStringLiteral("varnostellion-boards"));
+  QFile::setPermissions(boards, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                    QFileDevice::ReadOther | QFileDevice::ExeOther);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+  QProcess refused;
+  refused.setProcessEnvironment(environment);
+  refused.start(VARNO_PROGRAM, {});
+  ASSERT_TRUE(refused.waitForFinished(10000));
+  EXPECT_EQ(refused.exitCode(), 2);
+  EXPECT_TRUE(refused.readAllStandardError().contains("not private"));
+
+  const QFileDevice::Permissions shared = QFile::permissions(boards);
+  QProcess given;
+  given.setProcessEnvironment(environment);
+  given.start(VARNO_PROGRAM, {"--board-dir", boards, "--screenshot", runtime.filePath("shot.png"),
+                              "--screenshot-after", "200"});
+  ASSERT_TRUE(given.waitForFinished(20000));
+  EXPECT_EQ(given.exitCode(), 0) << given.readAllStandardError().toStdString();
+  EXPECT_EQ(QFile::permissions(boards), shared);
 }
 
 }  // namespace

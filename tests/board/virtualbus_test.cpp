@@ -1,3 +1,8 @@
+#include <optional>
+#include <functional>
+#include <filesystem>
+#include <sys/stat.h>
+#include <fcntl.h>
 #include "board/emulatedboard.h"
 #include "board/identity.h"
 #include "platform/virtualbus.h"
@@ -286,6 +291,97 @@ TEST_F(VirtualBusTest, AccessorsAreSafeWhileTheBoardServes) {
   }
   done = true;
   editor.join();
+}
+
+// Whoever connects the moment the socket file appears finds a board that takes connections.
+TEST_F(VirtualBusTest, SocketAppearsOnlyOnceItTakesConnections) {
+  board.Unplug();
+  for (int plug = 0; plug < 20; ++plug) {
+    std::atomic<bool> seen{false};
+    std::atomic<bool> opened{false};
+    std::thread watcher([&] {
+      const auto until = std::chrono::steady_clock::now() + 2s;
+      while (!seen && std::chrono::steady_clock::now() < until) {
+        if (!bus.Enumerate().empty()) {
+          seen = true;
+          opened = OpenBoard() != nullptr;
+        }
+      }
+    });
+    ASSERT_TRUE(board.Plug());
+    watcher.join();
+    EXPECT_TRUE(seen) << "plug " << plug;
+    EXPECT_TRUE(opened) << "plug " << plug;
+    board.Unplug();
+  }
+}
+
+// The default board directory lies under /tmp when there is no runtime directory, where anybody
+// could have made it first.
+class DefaultDirectoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    m_restore = saved ? std::optional<std::string>(saved) : std::nullopt;
+    setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
+  }
+  void TearDown() override {
+    if (m_restore) {
+      setenv("XDG_RUNTIME_DIR", m_restore->c_str(), 1);
+    } else {
+      unsetenv("XDG_RUNTIME_DIR");
+    }
+  }
+  std::string Directory() const { return plat::VirtualBus::DefaultDirectory(); }
+  mode_t Mode() const {
+    struct stat status {};
+    lstat(Directory().c_str(), &status);
+    return status.st_mode & 07777;
+  }
+
+  QTemporaryDir runtime;
+
+ private:
+  std::optional<std::string> m_restore;
+};
+
+TEST_F(DefaultDirectoryTest, IsCreatedPrivateAndThenAccepted) {
+  EXPECT_EQ(plat::VirtualBus::PrepareDefaultDirectory(), "");
+  EXPECT_EQ(Mode(), 0700u);
+  EXPECT_EQ(plat::VirtualBus::PrepareDefaultDirectory(), "");
+}
+
+TEST_F(DefaultDirectoryTest, RefusesWhatOthersCouldUseAndChangesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+  };
+  const Case cases[] = {
+      {"open to others", [](const std::string& d) { mkdir(d.c_str(), 0755); chmod(d.c_str(), 0755); }},
+      {"open to the group", [](const std::string& d) { mkdir(d.c_str(), 0770); chmod(d.c_str(), 0770); }},
+      {"a file", [](const std::string& d) { close(open(d.c_str(), O_CREAT | O_WRONLY, 0600)); }},
+      {"a link to a private directory", [this](const std::string& d) {
+         const std::string target = runtime.filePath("elsewhere").toStdString();
+         mkdir(target.c_str(), 0700);
+         symlink(target.c_str(), d.c_str());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(Directory());
+    c.make(Directory());
+    const mode_t before = Mode();
+    const std::string refusal = plat::VirtualBus::PrepareDefaultDirectory();
+    EXPECT_NE(refusal.find("not private"), std::string::npos) << refusal;
+    EXPECT_EQ(Mode(), before);
+  }
+}
+
+TEST_F(DefaultDirectoryTest, RefusesADirectoryOfAnotherUser) {
+  if (getuid() != 0) GTEST_SKIP() << "only root can give a directory to another user";
+  mkdir(Directory().c_str(), 0700);
+  ASSERT_EQ(chown(Directory().c_str(), 65534, 65534), 0);
+  EXPECT_NE(plat::VirtualBus::PrepareDefaultDirectory().find("not private"), std::string::npos);
 }
 
 TEST(VirtualBusDirectory, DefaultsUnderTheRuntimeDirectory) {

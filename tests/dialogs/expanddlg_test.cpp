@@ -8,6 +8,7 @@
 #include "resources/expandtemplate.h"
 #include "tests/app/testerfixture.h"
 #include "tests/dialogs/expandfixture.h"
+#include "tests/support/scriptedprompts.h"
 
 namespace {
 
@@ -209,6 +210,64 @@ TEST_F(ExpandDialogFixture, RowsPastTheTableAreGreyedEmptyAndNeverWritten) {
 }
 
 // The operator's whole round: lay out 3 x 4, write the table, confirm; the grid follows.
+// --- a board that answers late or not at all ---------------------------------------------
+
+class ExpandFailureTest : public ExpandDialogFixture {
+ protected:
+  // The board answers every reply later than the link waits; it still carries out what it is
+  // sent, so a write that went out would show.
+  void AnswerLate() {
+    link.SetReadTimeout(std::chrono::milliseconds(150));
+    board.SetReplyDelay(std::chrono::milliseconds(300));
+  }
+  // Lets the late replies go out and the link take them, so the board's state is final.
+  void Settle() {
+    board.SetReplyDelay(std::chrono::milliseconds(0));
+    CUSBChannel::Block page;
+    ASSERT_TRUE(WaitUntil([&] { return link.ReadPage(0xFE, page) && link.ConfirmInStep(); }, std::chrono::seconds(3)));
+  }
+  ScriptedPrompts prompts;
+};
+
+TEST_F(ExpandFailureTest, WriteThatCannotReadTheTableSaysSoAndWritesNothing) {
+  OpenWith(2, 2);
+  for (int row = 0; row < 4; ++row) List().SetText(row, 1, QStringLiteral("7"));
+  const std::vector<std::uint8_t> table = Table(64);
+  AnswerLate();
+  dialog->OnWriteTable();
+  Settle();
+  ASSERT_FALSE(prompts.messages.empty());
+  EXPECT_EQ(prompts.messages.back().text, QStringLiteral("参数写入失败！"));
+  EXPECT_EQ(prompts.messages.back().icon, plat::MessageIcon::Warning);
+  EXPECT_EQ(Table(64), table);
+}
+
+TEST_F(ExpandFailureTest, OkThatCannotStoreSaysSoAndStaysOpen) {
+  OpenWith(2, 2);
+  dialog->show();
+  Type(kRows, QStringLiteral("5"));
+  const auto global = board.ReadPage(0xF9);
+  AnswerLate();
+  dialog->accept();
+  Settle();
+  ASSERT_FALSE(prompts.messages.empty());
+  EXPECT_EQ(prompts.messages.back().text, QStringLiteral("参数写入失败！"));
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_NE(dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(board.ReadPage(0xF9), global);
+}
+
+TEST_F(ExpandFailureTest, BoardThatDoesNotAnswerGetsNoDialog) {
+  board.ResetToFactory({.model = board::Model::Expansion, .rows = 2, .cols = 2});
+  link.SetReadTimeout(std::chrono::milliseconds(150));
+  board.SetSilent(true);
+  CExpandDlg silent(link);
+  EXPECT_EQ(silent.exec(), QDialog::Rejected);
+  EXPECT_FALSE(silent.isVisible());
+  ASSERT_FALSE(prompts.messages.empty());
+  EXPECT_EQ(prompts.messages.back().text, QStringLiteral("参数读取失败！"));
+}
+
 class ExpandOpenerTest : public TesterFixture {};
 
 TEST_F(ExpandOpenerTest, ConfirmedLayoutReachesTheBoardAndTheGrid) {

@@ -409,6 +409,83 @@ TEST_F(SettingExpansionTest, CellNumberOutsideTheTableIsNeitherReadNorWritten) {
   }
 }
 
+// --- a board that answers late or not at all ---------------------------------------------
+
+struct ModelCase {
+  const char* name;
+  board::BoardConfig config;
+  QString deviceType;
+  int row, col;
+};
+
+void PrintTo(const ModelCase& c, std::ostream* out) { *out << c.name; }
+
+class SettingFailureTest : public SettingFixture, public ::testing::WithParamInterface<ModelCase> {
+ protected:
+  // Every parameter the dialog keeps, as the board holds it.
+  std::vector<std::uint8_t> BoardParameters() {
+    std::vector<std::uint8_t> all;
+    for (std::uint8_t page = 0xF9; page <= 0xFD; ++page) {
+      const auto bytes = Board().ReadPage(page);
+      all.insert(all.end(), bytes.begin(), bytes.end());
+    }
+    const auto memory = Board().ReadMemory(0x100, 0x600);
+    all.insert(all.end(), memory.begin(), memory.end());
+    return all;
+  }
+};
+
+// OK with a board that answers too late: the operator is told, the dialog stays open for
+// another try, and the board keeps the block it never had read back.
+TEST_P(SettingFailureTest, OkThatCannotWriteSaysSoAndStaysOpen) {
+  const ModelCase& c = GetParam();
+  StartWith(c.config);
+  auto dialog = OpenDialog(c.deviceType, c.row, c.col);
+  dialog->show();
+  qobject_cast<QLineEdit*>(dialog->Item(ids::kViewMax))->setText(QStringLiteral("4321"));
+  const std::vector<std::uint8_t> before = BoardParameters();
+  window->m_device.SetReadTimeout(std::chrono::milliseconds(150));
+  Board().SetReplyDelay(std::chrono::milliseconds(300));
+  Click(*dialog, ids::kOk);
+  Board().SetReplyDelay(std::chrono::milliseconds(0));
+  RunEventsFor(std::chrono::milliseconds(800));  // the late replies have gone out
+  ASSERT_FALSE(prompts.messages.empty());
+  EXPECT_EQ(prompts.messages.back().text, QStringLiteral("参数写入失败！"));
+  EXPECT_EQ(prompts.messages.back().icon, plat::MessageIcon::Warning);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_NE(dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(BoardParameters(), before);
+
+  // Once the board answers again, the same OK goes through.
+  ASSERT_TRUE(WaitForFrames(3));
+  Click(*dialog, ids::kOk);
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+}
+
+// A parameter set the board did not give is never shown, so OK can never write it back.
+TEST_P(SettingFailureTest, ParametersThatCannotBeReadOpenNoDialog) {
+  const ModelCase& c = GetParam();
+  StartWith(c.config);
+  window->m_device.SetReadTimeout(std::chrono::milliseconds(150));
+  Board().SetSilent(true);
+  CSettingDlg dialog(window.get());
+  dialog.m_owner = window.get();
+  dialog.m_deviceType = c.deviceType;
+  dialog.m_targetRow = c.row;
+  dialog.m_targetCol = c.col;
+  EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+  ASSERT_FALSE(prompts.messages.empty());
+  EXPECT_EQ(prompts.messages.back().text, QStringLiteral("参数读取失败！"));
+  Board().SetSilent(false);
+  EXPECT_TRUE(WritesAfterSettling().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, SettingFailureTest,
+                         ::testing::Values(ModelCase{"SingleBoard", {}, QStringLiteral("VARNOSTELLION"), 0, 0},
+                                           ModelCase{"ExpansionCell", board::BoardConfig::Expansion(2, 3),
+                                                     QStringLiteral("VARNOSTELLIONPLU"), 1, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- the main window's commands -------------------------------------------------------------
 
 class SettingCommandsTest : public SettingFixture {};
@@ -506,6 +583,24 @@ TEST_F(SettingCommandsTest, UnknownDeviceTypeShowsAnEmptyEntryAndReloadsNothing)
   EXPECT_TRUE(opened);
   EXPECT_EQ(window->m_grid.m_cells[0][0].reference[0].load(), shown);
   EXPECT_TRUE(WritesAfterSettling().empty());
+}
+
+// Cells of a 9 x 9 layout past the 64 entries of the expansion table have nothing to set up:
+// the operator is told so and no dialog opens.
+TEST_F(SettingCommandsTest, CellWithoutAGroupOpensNoDialog) {
+  StartWith(board::BoardConfig::Expansion(9, 9));
+  bool opened = false;
+  WhenShown<CSettingDlg>([&](CSettingDlg* dialog) {
+    opened = true;
+    dialog->reject();
+  });
+  const std::optional<QString> entry = RightClick(GridPoint(0.95, 0.95), true);  // row 8, column 8: cell 80
+  EXPECT_EQ(entry, QStringLiteral("8行8列参数设定"));
+  EXPECT_TRUE(WaitUntil([&] { return !prompts.messages.empty(); }));
+  EXPECT_FALSE(opened);
+  ASSERT_FALSE(prompts.messages.empty());
+  EXPECT_EQ(prompts.messages.back().text, QStringLiteral("该单元格没有映射到扩展板通道！"));
+  EXPECT_EQ(CommandCount(Board().ReceivedReports(), 0x23), 0);
 }
 
 TEST_F(SettingCommandsTest, CheckMarksFollowTheBoardsFlagsEachTimeAMenuOpens) {
