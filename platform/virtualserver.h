@@ -83,7 +83,7 @@ class VirtualServer {
   std::atomic<std::uint64_t> m_received{0};
   std::atomic<std::uint64_t> m_sent{0};
   std::chrono::milliseconds m_listenDelay{};
-  bool m_keepFile = false;
+  std::atomic<bool> m_keepFile{false};  // set by Abandon while the thread may be shutting down
 
   // Owned by the serving thread.
   VirtualWireClock m_outbound{kDefaultReportPeriod};  // host to board

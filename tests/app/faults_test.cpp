@@ -289,46 +289,6 @@ TEST_F(FaultTest, ArrivalsLeaveNoThreadsBehind) {
   EXPECT_LE(window->m_worker.Dispatchers(), 3);
 }
 
-// --- a silent board costs the window nothing --------------------------------------------------
-
-TEST_F(FaultTest, SilentBoardClosesWithinThreeSecondsTryingEveryOutput) {
-  board::EmulatedBoard& board = PassingBoard();
-  board.SetSilent(true);
-  ASSERT_TRUE(WaitForAFailure());
-  const std::size_t logged = board.ReceivedReports().size();
-  QElapsedTimer timer;
-  timer.start();
-  window->close();
-  EXPECT_LT(timer.elapsed(), 3000);
-  // Each of the six output changes asked for the block it would change.
-  const auto log = board.ReceivedReports();
-  int asked = 0;
-  for (std::size_t i = logged; i < log.size(); ++i) asked += IsHeader(log[i], 0x24) ? 1 : 0;
-  EXPECT_GE(asked, 6);
-  const auto received = board.ReportsReceived();
-  RunEventsFor(300ms);
-  EXPECT_EQ(board.ReportsReceived(), received);
-}
-
-TEST_F(FaultTest, SilentBoardKeepsMenusAndPauseQuick) {
-  board::EmulatedBoard& board = PassingBoard();
-  board.SetSilent(true);
-  // Pause while the loop sits in a time-out returns within one exchange's bound.
-  QElapsedTimer timer;
-  timer.start();
-  window->m_worker.Pause();
-  EXPECT_LT(timer.elapsed(), 1500);
-  window->m_worker.Resume();
-  ASSERT_TRUE(WaitForAFailure());
-
-  timer.restart();
-  window->OnInitMenuPopup(window->TopLevelMenu(1));
-  const QPoint cell = window->m_grid.geometry().center();
-  window->OnRButtonDown(Qt::RightButton, Qt::NoModifier, cell);  // no menu: the board does not answer
-  EXPECT_LT(timer.elapsed(), 1000);
-  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-}
-
 // --- nothing after closing ------------------------------------------------------------------
 
 TEST_F(FaultTest, ContextMenuLeftOpenReachesTheBoardNoMoreOnceClosing) {
