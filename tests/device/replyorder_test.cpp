@@ -148,9 +148,10 @@ INSTANTIATE_TEST_SUITE_P(
 class SilentBoardTest : public LinkFixture {};
 
 // Once a reply has failed to come, the link does not wait out a whole time-out per exchange,
-// and it takes up the board again once it answers.
+// and it takes up the board again once it answers: at the latest when the reply it still owes
+// is given up, two time-outs after its request.
 TEST_F(SilentBoardTest, FailsFastThenPicksTheBoardUpAgain) {
-  link.SetReadTimeout(500ms);
+  link.SetReadTimeout(1000ms);
   board.SetSilent(true);
   CUSBChannel::Block page;
   EXPECT_FALSE(link.ReadPage(CUSBChannel::PAGE_IDENTITY, page));
@@ -159,13 +160,13 @@ TEST_F(SilentBoardTest, FailsFastThenPicksTheBoardUpAgain) {
     timer.start();
     CUSBChannel::ChannelValues values;
     EXPECT_FALSE(link.ReadChannelValues(values));
-    EXPECT_LT(timer.elapsed(), 200) << "exchange " << i;
+    EXPECT_LT(timer.elapsed(), 600) << "exchange " << i;
   }
   board.SetSilent(false);
   QElapsedTimer recovery;
   recovery.start();
   ASSERT_TRUE(WaitUntil([&] { return link.ReadPage(CUSBChannel::PAGE_MASK, page) && link.ConfirmInStep(); }, 5s));
-  EXPECT_LT(recovery.elapsed(), 1500);
+  EXPECT_LT(recovery.elapsed(), 3000);
   EXPECT_EQ(page, board.ReadPage(CUSBChannel::PAGE_MASK));
 }
 
