@@ -101,7 +101,8 @@ void CVarnostellionPlusDlgDlg::OnInitDialog() {
 void CVarnostellionPlusDlgDlg::RegisterBoardNotifications() {
   if (m_notifier == nullptr) return;
   if (!m_notifier->IsWatching()) {
-    plat::Prompts().ShowMessage(nullptr, QStringLiteral("RegisterDeviceNotification   failed"), QString(),
+    plat::Prompts().ShowMessage(nullptr, QStringLiteral("RegisterDeviceNotification   failed"),
+                                plat::kUntitledMessageCaption,
                                 plat::MessageIcon::Warning, plat::MessageButtons::Ok);
     return;
   }
