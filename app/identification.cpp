@@ -1,5 +1,6 @@
 // Arrival, removal and identification of the bridge board.
 #include <QMessageBox>
+#include <cstdio>
 #include <thread>
 
 #include "app/cellparameters.h"
@@ -7,6 +8,7 @@
 #include "app/safepointlock.h"
 #include "app/varnostellionplusdlgdlg.h"
 #include "platform/devicenotice.h"
+#include "dialogs/boardmessages.h"
 #include "platform/operatorprompts.h"
 
 namespace {
@@ -48,8 +50,29 @@ int CVarnostellionPlusDlgDlg::OnDeviceChange(unsigned eventCode, unsigned device
 
 void CVarnostellionPlusDlgDlg::RetryArrival() {
   const bool found = !m_closing && !m_device.Connect();
-  if (found || m_closing || std::chrono::steady_clock::now() >= m_arrivalRetryEnd) m_arrivalRetry.stop();
+  const bool givenUp = !found && std::chrono::steady_clock::now() >= m_arrivalRetryEnd;
+  if (found || m_closing || givenUp) m_arrivalRetry.stop();
   if (found) OnBoardArrived();
+  if (givenUp && !m_closing) ReportUnopenableBoard();
+}
+
+// A board that is there but cannot be opened would otherwise look like no board at all: it is
+// named once per arrival, on standard error for whoever started the program and in a message
+// box for the operator, with the fix.
+void CVarnostellionPlusDlgDlg::ReportUnopenableBoard() {
+  const std::vector<CUSBHardWare::Unopenable> unopenable = m_device.UnopenableBoards();
+  if (unopenable.empty()) return;
+  QStringList paths;
+  for (const CUSBHardWare::Unopenable& board : unopenable) {
+    std::fprintf(stderr,
+                 "varnostellion: the tester board at %s cannot be opened (%s); install the udev rule "
+                 "udev/70-varnostellion.rules as the README says under \"A real board on Linux\", then plug "
+                 "the board in again\n",
+                 board.path.c_str(), board.reason.c_str());
+    paths << QString::fromStdString(board.path) + QStringLiteral(" (") + QString::fromStdString(board.reason) +
+                 QStringLiteral(")");
+  }
+  boardmessages::Warn(this, tr("检测到测试板，但无法打开：\n%1\n请安装 udev 规则后重新插入测试板。").arg(paths.join('\n')));
 }
 
 void CVarnostellionPlusDlgDlg::OnBoardArrived() {

@@ -95,6 +95,7 @@ void CVarnostellionPlusDlgDlg::OnInitDialog() {
   } else {
     setWindowTitle(QStringLiteral("设备已经断开"));
     SetTopLevelMenusEnabled(false);
+    ReportUnopenableBoard();
   }
 }
 

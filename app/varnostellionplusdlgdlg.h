@@ -148,6 +148,7 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   std::optional<QString> ReadDeviceType();
 
   void OnBoardArrived();
+  void ReportUnopenableBoard();
   void RetryArrival();
   void EnterNoBoardState();
   void ShowBoardReadFailure();

@@ -42,10 +42,17 @@ int CUSBHardWare::FindHidDevice(std::uint16_t vendorId, const char* manufacturer
                                 std::uint16_t productId, const char* product,
                                 std::unique_ptr<plat::HidDevice>& handle, std::string* path) {
   handle.reset();
+  m_unopenable.clear();
   int result = kNotFound;
   for (const plat::HidInterface& candidate : m_bus.Enumerate()) {
-    std::unique_ptr<plat::HidDevice> device = m_bus.Open(candidate.path);
-    if (!device) continue;
+    std::string why;
+    std::unique_ptr<plat::HidDevice> device = m_bus.Open(candidate.path, &why);
+    if (!device) {
+      if (candidate.vendorId == vendorId && candidate.productId == productId) {
+        m_unopenable.push_back({m_bus.DevicePath(candidate.path), why});
+      }
+      continue;
+    }
     std::uint16_t foundVendor = 0;
     std::uint16_t foundProduct = 0;
     if (!device->GetAttributes(foundVendor, foundProduct) || foundVendor != vendorId ||
@@ -70,6 +77,7 @@ int CUSBHardWare::FindHidDevice(std::uint16_t vendorId, const char* manufacturer
     if (matches) {
       handle = std::move(device);
       if (path != nullptr) *path = candidate.path;
+      m_unopenable.clear();
       return kFound;
     }
   }
@@ -98,6 +106,11 @@ bool CUSBHardWare::ReplaceHandle() {
 }
 
 bool CUSBHardWare::IsOpen() const { return m_handle != nullptr; }
+
+std::vector<CUSBHardWare::Unopenable> CUSBHardWare::UnopenableBoards() {
+  std::lock_guard hardware(m_hardwareLock);
+  return m_unopenable;
+}
 
 bool CUSBHardWare::IsBoardPresent() {
   std::lock_guard hardware(m_hardwareLock);

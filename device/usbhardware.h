@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "device/hiddata.h"
 #include "platform/fairrecursivemutex.h"
@@ -59,6 +60,14 @@ class CUSBHardWare : public hiddata {
                     std::string* path = nullptr);
   // The bridge board's interface, or null; `path` gets its path when found.
   std::unique_ptr<plat::HidDevice> OpenBridgeBoard(std::string* path = nullptr);
+
+  // An interface listed with the board's identifiers that the last search could not open.
+  struct Unopenable {
+    std::string path;
+    std::string reason;
+  };
+  // Of the last search that found no board; empty when it found one.
+  std::vector<Unopenable> UnopenableBoards();
   bool IsOpen() const;
   // True while the board that is open is still attached: its interface is still listed and
   // its handle has not been found gone.
@@ -118,6 +127,7 @@ class CUSBHardWare : public hiddata {
   void CheckLost();
 
   plat::HidBus& m_bus;
+  std::vector<Unopenable> m_unopenable;  // under the hardware lock
   plat::Report m_receive{};
   std::unique_ptr<plat::HidDevice> m_handle;
   std::string m_path;

@@ -11,7 +11,8 @@ class CombinedBus final : public HidBus {
   explicit CombinedBus(std::vector<std::unique_ptr<HidBus>> buses);
 
   std::vector<HidInterface> Enumerate() override;
-  std::unique_ptr<HidDevice> Open(const std::string& path) override;
+  std::unique_ptr<HidDevice> Open(const std::string& path, std::string* why = nullptr) override;
+  std::string DevicePath(const std::string& path) const override;
 
  private:
   std::vector<std::unique_ptr<HidBus>> m_buses;

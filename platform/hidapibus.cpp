@@ -2,6 +2,7 @@
 
 #include <hidapi/hidapi.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace plat {
@@ -91,16 +92,21 @@ std::vector<HidInterface> HidapiBus::Enumerate() {
   if (!m_ready) return found;
   hid_device_info* list = hid_enumerate(0, 0);
   for (const hid_device_info* info = list; info != nullptr; info = info->next) {
-    found.push_back({info->path});
+    found.push_back({info->path, info->vendor_id, info->product_id});
   }
   hid_free_enumeration(list);
   return found;
 }
 
-std::unique_ptr<HidDevice> HidapiBus::Open(const std::string& path) {
+std::unique_ptr<HidDevice> HidapiBus::Open(const std::string& path, std::string* why) {
   if (!m_ready) return nullptr;
+  errno = 0;
   hid_device* device = hid_open_path(path.c_str());
-  if (device == nullptr) return nullptr;
+  if (device == nullptr) {
+    // hidraw's open error (no permission, busy) is what the operator can act on.
+    if (why != nullptr) *why = errno != 0 ? std::strerror(errno) : "cannot be opened";
+    return nullptr;
+  }
   return std::make_unique<HidapiDevice>(device);
 }
 

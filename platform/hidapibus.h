@@ -10,7 +10,7 @@ class HidapiBus final : public HidBus {
   HidapiBus();
 
   std::vector<HidInterface> Enumerate() override;
-  std::unique_ptr<HidDevice> Open(const std::string& path) override;
+  std::unique_ptr<HidDevice> Open(const std::string& path, std::string* why = nullptr) override;
 
  private:
   bool m_ready = false;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ using Report = std::array<std::uint8_t, kReportSize>;
 // One present HID interface as an enumeration lists it.
 struct HidInterface {
   std::string path;  // unique within the bus that listed it
+  // The USB identifiers, when the bus knows them without opening the interface.
+  std::optional<std::uint16_t> vendorId;
+  std::optional<std::uint16_t> productId;
 };
 
 // An opened HID interface.
@@ -47,8 +51,11 @@ class HidBus {
 
   // The present interfaces in enumeration order.
   virtual std::vector<HidInterface> Enumerate() = 0;
-  // Opens an interface by the path Enumerate gave; null when it cannot be opened.
-  virtual std::unique_ptr<HidDevice> Open(const std::string& path) = 0;
+  // The path as the operator knows it (a bus that tags the paths it lists gives the untagged one).
+  virtual std::string DevicePath(const std::string& path) const { return path; }
+  // Opens an interface by the path Enumerate gave; null when it cannot be opened, with the
+  // reason in `why` when given.
+  virtual std::unique_ptr<HidDevice> Open(const std::string& path, std::string* why = nullptr) = 0;
 };
 
 }  // namespace plat

@@ -63,8 +63,10 @@ std::vector<HidInterface> VirtualBus::Enumerate() {
   return found;
 }
 
-std::unique_ptr<HidDevice> VirtualBus::Open(const std::string& path) {
-  return VirtualDevice::Connect(path, kHandshakeTimeout);
+std::unique_ptr<HidDevice> VirtualBus::Open(const std::string& path, std::string* why) {
+  std::unique_ptr<HidDevice> device = VirtualDevice::Connect(path, kHandshakeTimeout);
+  if (!device && why != nullptr) *why = "no board answers at this socket";
+  return device;
 }
 
 }  // namespace plat

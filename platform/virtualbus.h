@@ -30,7 +30,7 @@ class VirtualBus final : public HidBus {
 
   // Never connects, so a socket whose board has gone costs nothing here; Open skips it.
   std::vector<HidInterface> Enumerate() override;
-  std::unique_ptr<HidDevice> Open(const std::string& path) override;
+  std::unique_ptr<HidDevice> Open(const std::string& path, std::string* why = nullptr) override;
 
  private:
   std::string m_directory;

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "display/cellsnapshot.h"
+#include "platform/devicenotice.h"
+#include "tests/device/scriptedbus.h"
 #include "tests/app/testerfixture.h"
 
 namespace {
@@ -287,6 +289,32 @@ TEST_F(FaultTest, ArrivalsLeaveNoThreadsBehind) {
     ASSERT_TRUE(WaitIdentified());
   }
   EXPECT_LE(window->m_worker.Dispatchers(), 3);
+}
+
+// --- a board that cannot be opened -----------------------------------------------------------
+
+// Found but not opened (no permission): the operator is told once at start-up and once per
+// arrival, naming the interface, and standard error says how to mend it.
+TEST(UnopenableBoardTest, IsNamedOncePerArrival) {
+  ScriptedInterface board;
+  board.opens = false;
+  ScriptedBus bus({board});
+  ScriptedPrompts prompts;
+  testing::internal::CaptureStderr();
+  CVarnostellionPlusDlgDlg window(bus, nullptr);
+  window.OnInitDialog();
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_TRUE(prompts.messages[0].text.contains(QStringLiteral("if0")));
+  EXPECT_EQ(prompts.messages[0].icon, plat::MessageIcon::Warning);
+
+  window.OnDeviceChange(plat::DBT_DEVICEARRIVAL, plat::DBT_DEVTYP_DEVICEINTERFACE);
+  EXPECT_TRUE(WaitUntil([&] { return prompts.messages.size() == 2; }, 6s));
+  RunEventsFor(500ms);  // no further message while nothing arrives
+  EXPECT_EQ(prompts.messages.size(), 2u);
+  const std::string error = testing::internal::GetCapturedStderr();
+  EXPECT_NE(error.find("if0 cannot be opened (Permission denied)"), std::string::npos) << error;
+  EXPECT_NE(error.find("udev/70-varnostellion.rules"), std::string::npos);
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("设备已经断开"));
 }
 
 // --- nothing after closing ------------------------------------------------------------------

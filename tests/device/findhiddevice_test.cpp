@@ -94,6 +94,24 @@ TEST_P(FindHidDeviceTest, FollowsTheSearchRules) {
 INSTANTIATE_TEST_SUITE_P(Cases, FindHidDeviceTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A board that is listed with the board's identifiers but cannot be opened is named, with the
+// reason, as long as no board was found; another device that cannot be opened is not.
+TEST(ConnectTest, NamesTheBoardsItCouldNotOpen) {
+  ScriptedInterface otherUnopenable = OtherDevice();
+  otherUnopenable.opens = false;
+  ScriptedBus bus({otherUnopenable, Unopenable(), OtherDevice()});
+  CUSBChannel link(bus);
+  EXPECT_TRUE(link.Connect());
+  const std::vector<CUSBHardWare::Unopenable> named = link.UnopenableBoards();
+  ASSERT_EQ(named.size(), 1u);
+  EXPECT_EQ(named[0].path, "if1");
+  EXPECT_EQ(named[0].reason, "Permission denied");
+
+  bus.m_interfaces.push_back(Board());
+  EXPECT_FALSE(link.Connect());
+  EXPECT_TRUE(link.UnopenableBoards().empty());
+}
+
 TEST(ConnectTest, ClosesTheOldHandleBeforeOpeningAndWhenNothingIsFound) {
   ScriptedBus bus({Board()});
   CUSBChannel link(bus);

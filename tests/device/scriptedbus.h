@@ -64,14 +64,21 @@ class ScriptedBus final : public plat::HidBus {
  public:
   explicit ScriptedBus(std::vector<ScriptedInterface> interfaces) : m_interfaces(std::move(interfaces)) {}
 
+  // Interfaces that cannot be opened are listed with their identifiers, as hidraw lists a
+  // device it may not open.
   std::vector<plat::HidInterface> Enumerate() override {
     std::vector<plat::HidInterface> list;
-    for (std::size_t i = 0; i < m_interfaces.size(); ++i) list.push_back({"if" + std::to_string(i)});
+    for (std::size_t i = 0; i < m_interfaces.size(); ++i) {
+      list.push_back({"if" + std::to_string(i), m_interfaces[i].vendorId, m_interfaces[i].productId});
+    }
     return list;
   }
-  std::unique_ptr<plat::HidDevice> Open(const std::string& path) override {
+  std::unique_ptr<plat::HidDevice> Open(const std::string& path, std::string* why = nullptr) override {
     const std::size_t index = std::stoul(path.substr(2));
-    if (index >= m_interfaces.size() || !m_interfaces[index].opens) return nullptr;
+    if (index >= m_interfaces.size() || !m_interfaces[index].opens) {
+      if (why != nullptr) *why = "Permission denied";
+      return nullptr;
+    }
     record.events.push_back("open " + path);
     return std::make_unique<ScriptedDevice>(path, m_interfaces[index], record);
   }
