@@ -390,7 +390,7 @@
     </message>
     <message>
         <source>检查新版本(&amp;O)</source>
-        <translation>Check for New Versi&amp;on</translation>
+        <translation>Check for &amp;Updates</translation>
     </message>
     <message>
         <source>关于(&amp;A)</source>
@@ -487,11 +487,11 @@
     </message>
     <message>
         <source>提升速度,修正错误X</source>
-        <translation>Faster; fault X fixed</translation>
+        <translation>Faster, bug X fixed</translation>
     </message>
     <message>
         <source>修正错误</source>
-        <translation>Faults fixed</translation>
+        <translation>Bug fixes</translation>
     </message>
 </context>
 <context>
