@@ -1,9 +1,11 @@
 #include <QApplication>
+#include <QLocale>
 #include <cstdio>
 
 #include "app/programoptions.h"
 #include "app/varnostellionplusdlgapp.h"
 #include "platform/fontsubstitutes.h"
+#include "resources/translation.h"
 
 int main(int argc, char** argv) {
   // The options are read before the window system is reached, so --help, --version and a
@@ -25,6 +27,10 @@ int main(int argc, char** argv) {
   }
   QApplication application(argc, argv);
   plat::InstallFontSubstitutes();
+  // Before the first window: widgets take their texts when they are built.
+  const resources::Translation translation(
+      options.language.value_or(resources::LanguageOf(QLocale::system())));
+  if (!translation.InForce()) std::fputs("varnostellion: no English texts, the interface stays Chinese\n", stderr);
   CVarnostellionPlusDlgApp program;
   return program.InitInstance(options);
 }

@@ -79,7 +79,7 @@ void CVarnostellionPlusDlgDlg::OnBoardArrived() {
   m_arrivalRetry.stop();
   ++m_arrivals;
   m_boardState = BoardState::Identifying;
-  setWindowTitle(QStringLiteral("USB设备已经插入"));
+  setWindowTitle(tr("USB设备已经插入"));
   ShowProgress();
   m_evIdentify.Set();
   SetTopLevelMenusEnabled(true);
@@ -87,7 +87,7 @@ void CVarnostellionPlusDlgDlg::OnBoardArrived() {
 
 void CVarnostellionPlusDlgDlg::EnterNoBoardState() {
   m_boardState = BoardState::NoBoard;
-  setWindowTitle(QStringLiteral("设备已经断开"));
+  setWindowTitle(tr("设备已经断开"));
   HideProgress();
   ShowNotConnected();
   SetTopLevelMenusEnabled(false);
@@ -133,7 +133,7 @@ bool CVarnostellionPlusDlgDlg::RunIdentification() {
   const std::uint64_t failuresBefore = m_device.FailedExchanges();
   if (!identify.Held() || !StartupPulse() || !m_worker.SafePoint()) return false;
   PostPane(0, [](CStatusBarEx& bar) {
-    bar.m_paneText[0] = QStringLiteral("设备已经插入");
+    bar.m_paneText[0] = tr("设备已经插入");
     bar.m_paneTextColor[0] = QColor(0, 0, 255);
     bar.m_paneBackColor[0] = QColor(0, 255, 0);
     bar.m_paneStyle[0] = PANE_FILLED;

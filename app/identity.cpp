@@ -1,5 +1,7 @@
 #include "app/identity.h"
 
+#include <QCoreApplication>
+
 #include "resources/stringtable.h"
 
 namespace identity {
@@ -12,12 +14,12 @@ QString CodeAt(const CUSBChannel::Block& page, std::size_t offset) {
 }
 
 QString DeviceIdText(const CUSBChannel::Block& page) {
-  QString text = QStringLiteral("设备ID=");
+  QString digits;
   for (int i = 0; i < 16; ++i) {
-    if (i > 0 && i % 4 == 0) text += QLatin1Char('-');
-    text += QStringLiteral("%1").arg(page[static_cast<std::size_t>(i)], 2, 16, QLatin1Char('0')).toUpper();
+    if (i > 0 && i % 4 == 0) digits += QLatin1Char('-');
+    digits += QStringLiteral("%1").arg(page[static_cast<std::size_t>(i)], 2, 16, QLatin1Char('0')).toUpper();
   }
-  return text;
+  return QCoreApplication::translate("identity", "设备ID=%1").arg(digits);
 }
 
 QString VendorLine(const QString& brand) {

@@ -163,7 +163,7 @@ bool CVarnostellionPlusDlgDlg::LoadExpansionParameters() {
       }
     }
   } else {
-    PostTitle(QStringLiteral("参数设置有误，请重新设置参数！"));
+    PostTitle(tr("参数设置有误，请重新设置参数！"));
     m_device.SetOutput(CUSBChannel::OUTPUT_LAMP_A, 1);
   }
   if (!m_device.LoadExpansionTable()) return false;

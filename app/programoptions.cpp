@@ -40,7 +40,11 @@ ProgramOptions ProgramOptions::Parse(const QStringList& arguments) {
   const QCommandLineOption firstPaint(
       QStringLiteral("report-first-paint"),
       QStringLiteral("Print the time (ms since the epoch) the first grid was painted, for start-up measurements."));
-  parser.addOptions({boardDir, simulate, screenshot, delay, firstPaint});
+  const QCommandLineOption language(
+      QStringLiteral("lang"),
+      QStringLiteral("Interface language, en or zh; without it English for an English locale, else Chinese."),
+      QStringLiteral("LANG"));
+  parser.addOptions({boardDir, simulate, screenshot, delay, firstPaint, language});
 
   ProgramOptions options;
   if (!parser.parse(arguments)) {
@@ -59,6 +63,16 @@ ProgramOptions ProgramOptions::Parse(const QStringList& arguments) {
     bool ok = false;
     options.screenshotDelayMs = parser.value(delay).toInt(&ok);
     if (!ok || options.screenshotDelayMs < 0) options.error = QStringLiteral("bad --screenshot-after");
+  }
+  if (parser.isSet(language)) {
+    const QString code = parser.value(language);
+    if (code == QLatin1String("en")) {
+      options.language = resources::Language::English;
+    } else if (code == QLatin1String("zh")) {
+      options.language = resources::Language::Chinese;
+    } else {
+      options.error = QStringLiteral("--lang takes en or zh");
+    }
   }
   if (parser.isSet(simulate)) {
     options.simulate = ParseSimulation(parser.value(simulate));

@@ -24,9 +24,9 @@ bool RunSettingDialog(CVarnostellionPlusDlgDlg& owner, int row, int col, const Q
 QString CellMenuText(const QString& deviceType, int row, int col) {
   switch (identity::ModelOf(deviceType)) {
     case identity::BoardModel::SingleBoard:
-      return QStringLiteral("基准值参数设定");
+      return CVarnostellionPlusDlgDlg::tr("基准值参数设定");
     case identity::BoardModel::Expansion:
-      return QStringLiteral("%1行%2列参数设定").arg(row).arg(col);
+      return CVarnostellionPlusDlgDlg::tr("%1行%2列参数设定").arg(row).arg(col);
     case identity::BoardModel::Unrecognised:
       break;
   }

@@ -47,9 +47,8 @@ int CVarnostellionPlusDlgApp::InitInstance(const ProgramOptions& options) {
   }
   const plat::SingleInstance instance(QString::fromLatin1(kInstanceName));
   if (instance.IsAnotherRunning()) {
-    plat::Prompts().ShowMessage(nullptr,
-                                QStringLiteral("已经运行了一个程序，禁止同时开启两个相同的程序!"),
-                                plat::kUntitledMessageCaption, plat::MessageIcon::Information,
+    plat::Prompts().ShowMessage(nullptr, tr("已经运行了一个程序，禁止同时开启两个相同的程序!"),
+                                plat::UntitledMessageCaption(), plat::MessageIcon::Information,
                                 plat::MessageButtons::Ok);
     return 0;
   }

@@ -88,12 +88,12 @@ void CVarnostellionPlusDlgDlg::OnInitDialog() {
   if (!absent) {
     ++m_arrivals;
     m_boardState = BoardState::Identifying;
-    setWindowTitle(QStringLiteral("USB设备已经插入"));
+    setWindowTitle(tr("USB设备已经插入"));
     ShowProgress();
     m_statusBar.m_progress.setValue(0);
     m_evIdentify.Set();
   } else {
-    setWindowTitle(QStringLiteral("设备已经断开"));
+    setWindowTitle(tr("设备已经断开"));
     SetTopLevelMenusEnabled(false);
     ReportUnopenableBoard();
   }
@@ -103,7 +103,7 @@ void CVarnostellionPlusDlgDlg::RegisterBoardNotifications() {
   if (m_notifier == nullptr) return;
   if (!m_notifier->IsWatching()) {
     plat::Prompts().ShowMessage(nullptr, QStringLiteral("RegisterDeviceNotification   failed"),
-                                plat::kUntitledMessageCaption,
+                                plat::UntitledMessageCaption(),
                                 plat::MessageIcon::Warning, plat::MessageButtons::Ok);
     return;
   }
@@ -166,7 +166,7 @@ void CVarnostellionPlusDlgDlg::InitLayout() {
 }
 
 void CVarnostellionPlusDlgDlg::ShowNotConnected() {
-  m_statusBar.m_paneText[0] = QStringLiteral("设备未插入");
+  m_statusBar.m_paneText[0] = tr("设备未插入");
   m_statusBar.PaneChanged(0);
   m_statusBar.m_paneTextColor[0] = QColor(255, 255, 255);
   m_statusBar.PaneChanged(0);
@@ -177,7 +177,7 @@ void CVarnostellionPlusDlgDlg::ShowNotConnected() {
   m_statusBar.SetPaneTextOwnerDraw(1, QString());
   m_statusBar.m_paneStyle[1] = PANE_HATCHED;
   m_statusBar.PaneChanged(1);
-  m_statusBar.m_paneText[2] = QStringLiteral("设备未插入");
+  m_statusBar.m_paneText[2] = tr("设备未插入");
   m_statusBar.PaneChanged(2);
   m_statusBar.m_paneAlign[2] = TEXT_LEFT;
   m_statusBar.PaneChanged(2);
@@ -272,7 +272,7 @@ void CVarnostellionPlusDlgDlg::PostFrameTitle(std::int32_t frame) {
   if (m_frameTitlePending.exchange(true)) return;
   PostToUi([this] {
     m_frameTitlePending.store(false);
-    setWindowTitle(QStringLiteral("当前帧=%1").arg(m_latestFrame.load(std::memory_order_relaxed)));
+    setWindowTitle(tr("当前帧=%1").arg(m_latestFrame.load(std::memory_order_relaxed)));
   });
 }
 

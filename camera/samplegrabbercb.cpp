@@ -39,7 +39,8 @@ void ReportUnwritable(const QString& path) {
       app,
       [path] {
         plat::Prompts().ShowMessage(nullptr,
-                                    QStringLiteral("无法保存照片：%1").arg(QDir::toNativeSeparators(path)),
+                                    QCoreApplication::translate("CSampleGrabberCB", "无法保存照片：%1")
+                                        .arg(QDir::toNativeSeparators(path)),
                                     QString(), plat::MessageIcon::Warning, plat::MessageButtons::Ok);
       },
       Qt::QueuedConnection);

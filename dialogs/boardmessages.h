@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QtGlobal>
 
 class QWidget;
 
@@ -8,12 +8,12 @@ class QWidget;
 // whose exchanges failed says so and stays open, so that the operator can try again or cancel.
 namespace boardmessages {
 
-inline const QString kReadFailed = QStringLiteral("参数读取失败！");
-inline const QString kWriteFailed = QStringLiteral("参数写入失败！");
+inline constexpr const char* kReadFailed = QT_TRANSLATE_NOOP("boardmessages", "参数读取失败！");
+inline constexpr const char* kWriteFailed = QT_TRANSLATE_NOOP("boardmessages", "参数写入失败！");
 // A grid cell past the 64 entries of the expansion table has no channel group to set up.
-inline const QString kCellWithoutGroup = QStringLiteral("该单元格没有映射到扩展板通道！");
+inline constexpr const char* kCellWithoutGroup = QT_TRANSLATE_NOOP("boardmessages", "该单元格没有映射到扩展板通道！");
 
-// A warning box with the platform's default caption.
-void Warn(QWidget* owner, const QString& text);
+// A warning box with the platform's default caption and `text` in the interface's language.
+void Warn(QWidget* owner, const char* text);
 
 }  // namespace boardmessages

@@ -44,8 +44,9 @@ CExpandDlg::CExpandDlg(CUSBChannel& device, QWidget* parent)
   }
   m_list.AttachToItem(m_builder.Item(kMappingList));
   m_list.setShowGrid(true);
-  for (const char* heading : {"序号", "行数", "列数", "索引", "通道"}) {
-    m_list.AddColumn(QString::fromUtf8(heading), kColumnWidth);
+  for (const char* heading : {QT_TR_NOOP("序号"), QT_TR_NOOP("行数"), QT_TR_NOOP("列数"), QT_TR_NOOP("索引"),
+                              QT_TR_NOOP("通道")}) {
+    m_list.AddColumn(tr(heading), kColumnWidth);
   }
   ConnectButton(kQuickInit, &CExpandDlg::OnQuickInit);
   ConnectButton(kReadTable, &CExpandDlg::OnReadTable);

@@ -134,11 +134,11 @@ void CSettingDlg::OnInitDialog() {
 
   switch (ModelOfDevice()) {
     case Model::SingleBoard:
-      setWindowTitle(QStringLiteral("基准值参数设定"));
+      setWindowTitle(tr("基准值参数设定"));
       m_loaded = LoadSingleBoard();
       break;
     case Model::Expansion:
-      setWindowTitle(QStringLiteral("第%1行,第%2列 基准值参数设定").arg(m_targetRow).arg(m_targetCol));
+      setWindowTitle(tr("第%1行,第%2列 基准值参数设定").arg(m_targetRow).arg(m_targetCol));
       m_cell = CellNumber(m_owner->m_device.GetGlobalBlock().U8(GlobalBlock::EXPANDBOARDCOL),
                           m_targetRow, m_targetCol);
       m_loaded = m_cell < 0 || LoadExpansionCell(m_cell);

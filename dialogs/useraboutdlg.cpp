@@ -1,5 +1,6 @@
 #include "dialogs/useraboutdlg.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,34 +16,48 @@ namespace {
 
 using namespace resources::userabout;
 
+// The version history has a translation context of its own: its headings are not the dialog's
+// labels of the same text. Numbers, dates and versions have no translation and stay as they are.
+QString HistoryText(const char* text) { return QCoreApplication::translate("VersionHistory", text); }
+
 struct HistoryColumn {
   const char* heading;
   int width;
 };
 
 constexpr std::array<HistoryColumn, 8> kHistoryColumns = {{
-    {"序号", 60},
-    {"时间", 100},
-    {"应用程序版本", 100},
-    {"修订内容", 200},
-    {"固件版本", 100},
-    {"修订内容", 200},
-    {"BootLoader版本", 120},
-    {"修订内容", 200},
+    {QT_TRANSLATE_NOOP("VersionHistory", "序号"), 60},
+    {QT_TRANSLATE_NOOP("VersionHistory", "时间"), 100},
+    {QT_TRANSLATE_NOOP("VersionHistory", "应用程序版本"), 100},
+    {QT_TRANSLATE_NOOP("VersionHistory", "修订内容"), 200},
+    {QT_TRANSLATE_NOOP("VersionHistory", "固件版本"), 100},
+    {QT_TRANSLATE_NOOP("VersionHistory", "修订内容"), 200},
+    {QT_TRANSLATE_NOOP("VersionHistory", "BootLoader版本"), 120},
+    {QT_TRANSLATE_NOOP("VersionHistory", "修订内容"), 200},
 }};
 
 using HistoryRow = std::array<const char*, 8>;
 
+constexpr const char* kInitialRelease = QT_TRANSLATE_NOOP("VersionHistory", "初始版本发布");
+constexpr const char* kNoChange = QT_TRANSLATE_NOOP("VersionHistory", "无");
+
 // Oldest first; each is put on top of the list, so the newest shows first.
 constexpr std::array<HistoryRow, 8> kHistory = {{
-    {"1", "2013.02.12", "NA", "NA", "V0.0.0.6", "初始版本发布", "V0.0.0.1", "初始版本发布"},
-    {"2", "2013.02.14", "V1.0.0.1", "初始版本发布", "V0.0.0.7", "增加看门狗", "V0.0.0.1", "无"},
-    {"3", "2013.02.15", "V1.0.0.2", "增加稳定性", "V0.0.0.7", "无", "V0.0.0.1", "无"},
-    {"4", "2013.02.16", "V1.0.0.3", "增加参数保存与载入", "V0.0.0.7", "无", "V0.0.0.1", "无"},
-    {"5", "2013.03.15", "V1.0.0.4", "增加视频窗口", "V0.0.0.7", "无", "V0.0.0.1", "无"},
-    {"6", "2013.03.17", "V1.0.0.5", "修正扩展状态读取采样错误问题", "V0.0.0.7", "无", "V0.0.0.1", "无"},
-    {"7", "2013.06.05", "V1.0.0.6", "提升速度,修正错误X", "V0.0.0.7", "无", "V0.0.0.1", "无"},
-    {"8", "2013.07.24", "V1.0.0.7", "修正错误", "V0.0.0.8", "无", "V0.0.0.1", "无"},
+    {"1", "2013.02.12", "NA", "NA", "V0.0.0.6", kInitialRelease, "V0.0.0.1", kInitialRelease},
+    {"2", "2013.02.14", "V1.0.0.1", kInitialRelease, "V0.0.0.7", QT_TRANSLATE_NOOP("VersionHistory", "增加看门狗"),
+     "V0.0.0.1", kNoChange},
+    {"3", "2013.02.15", "V1.0.0.2", QT_TRANSLATE_NOOP("VersionHistory", "增加稳定性"), "V0.0.0.7", kNoChange,
+     "V0.0.0.1", kNoChange},
+    {"4", "2013.02.16", "V1.0.0.3", QT_TRANSLATE_NOOP("VersionHistory", "增加参数保存与载入"), "V0.0.0.7", kNoChange,
+     "V0.0.0.1", kNoChange},
+    {"5", "2013.03.15", "V1.0.0.4", QT_TRANSLATE_NOOP("VersionHistory", "增加视频窗口"), "V0.0.0.7", kNoChange,
+     "V0.0.0.1", kNoChange},
+    {"6", "2013.03.17", "V1.0.0.5", QT_TRANSLATE_NOOP("VersionHistory", "修正扩展状态读取采样错误问题"), "V0.0.0.7",
+     kNoChange, "V0.0.0.1", kNoChange},
+    {"7", "2013.06.05", "V1.0.0.6", QT_TRANSLATE_NOOP("VersionHistory", "提升速度,修正错误X"), "V0.0.0.7", kNoChange,
+     "V0.0.0.1", kNoChange},
+    {"8", "2013.07.24", "V1.0.0.7", QT_TRANSLATE_NOOP("VersionHistory", "修正错误"), "V0.0.0.8", kNoChange,
+     "V0.0.0.1", kNoChange},
 }};
 
 struct BrandLogo {
@@ -132,7 +147,7 @@ void CUserAboutDlg::ShowFirmwareInfo() {
   const CUSBChannel::FirmwareInfo info = m_device.GetFirmwareInfo();
   ShowText(kFirmwareType, QStringLiteral("%1.%2").arg(info[0] >> 4, 0, 16).arg(info[0] & 0xF, 0, 16));
   ShowText(kFirmwareVersion, NibblesText(U16At(info, 1)));
-  ShowText(kFirmwareDate, QStringLiteral("%1年-%2月-%3日")
+  ShowText(kFirmwareDate, tr("%1年-%2月-%3日")
                               .arg(U16At(info, 3), 4, 10, QLatin1Char('0'))
                               .arg(info[5], 2, 10, QLatin1Char('0'))
                               .arg(info[6], 2, 10, QLatin1Char('0')));
@@ -147,13 +162,13 @@ void CUserAboutDlg::FillHistoryList() {
   m_historyList->setColumnCount(static_cast<int>(kHistoryColumns.size()));
   for (int column = 0; column < static_cast<int>(kHistoryColumns.size()); ++column) {
     const HistoryColumn& request = kHistoryColumns[static_cast<std::size_t>(column)];
-    m_historyList->setHorizontalHeaderItem(column, new QTableWidgetItem(QString::fromUtf8(request.heading)));
+    m_historyList->setHorizontalHeaderItem(column, new QTableWidgetItem(HistoryText(request.heading)));
     m_historyList->setColumnWidth(column, request.width);
   }
   for (const HistoryRow& row : kHistory) {
     m_historyList->insertRow(0);
     for (int column = 0; column < static_cast<int>(row.size()); ++column) {
-      m_historyList->setItem(0, column, new QTableWidgetItem(QString::fromUtf8(row[static_cast<std::size_t>(column)])));
+      m_historyList->setItem(0, column, new QTableWidgetItem(HistoryText(row[static_cast<std::size_t>(column)])));
     }
   }
 }

@@ -105,12 +105,12 @@ bool SuppliesEveryChannel(const QString& text) {
 
 void CConfigFile::OnSaveConfigFile() {
   const std::optional<QString> path =
-      plat::Prompts().AskSaveFile(m_context.owner, kConfigFileFilter, QStringLiteral(".ini"));
+      plat::Prompts().AskSaveFile(m_context.owner, ConfigFileFilter(), QStringLiteral(".ini"));
   if (!path) return;
   plat::ProfileFile file = plat::ProfileFile::Open(*path);
   // A file that would not be saved anyway costs no board reads.
   if (!file.Whole()) {
-    ShowOutcome(false, QString(), QStringLiteral("文件保存失败！"), QStringLiteral("参数保存"));
+    ShowOutcome(false, QString(), tr("文件保存失败！"), tr("参数保存"));
     return;
   }
   const std::uint64_t failuresBefore = m_context.device.FailedExchanges();
@@ -127,8 +127,7 @@ void CConfigFile::OnSaveConfigFile() {
   // reply that turned out not to be the board's answer, leaves the old file as it was.
   const bool read = deviceType && m_context.device.ConfirmInStep() && !ExchangesFailedSince(failuresBefore);
   const bool saved = read && file.Save(*path);
-  ShowOutcome(saved, QStringLiteral("文件保存成功！"), QStringLiteral("文件保存失败！"),
-              QStringLiteral("参数保存"));
+  ShowOutcome(saved, tr("文件保存成功！"), tr("文件保存失败！"), tr("参数保存"));
 }
 
 void CConfigFile::SaveCommonSections(plat::ProfileFile& file, const QString& deviceType) {
@@ -185,25 +184,25 @@ void CConfigFile::SaveCells(plat::ProfileFile& file, std::uint64_t failuresBefor
 
 void CConfigFile::OnLoadConfigFile() {
   const std::optional<QString> path =
-      plat::Prompts().AskOpenFile(m_context.owner, kConfigFileFilter, QStringLiteral(".ini"));
+      plat::Prompts().AskOpenFile(m_context.owner, ConfigFileFilter(), QStringLiteral(".ini"));
   if (!path) return;
   // A file too large to be a configuration file, or one that cannot be read, is refused
   // before anything else is done.
   const plat::ProfileFile file = plat::ProfileFile::Open(*path);
   if (!file.Whole()) {
-    ShowOutcome(false, QString(), QStringLiteral("文件载入失败！"), QStringLiteral("参数载入"));
+    ShowOutcome(false, QString(), tr("文件载入失败！"), tr("参数载入"));
     return;
   }
   const std::uint64_t failuresBefore = m_context.device.FailedExchanges();
   const std::optional<QString> boardType = m_context.readDeviceType();
   if (!boardType) {
-    ShowOutcome(false, QString(), QStringLiteral("文件载入失败！"), QStringLiteral("参数载入"));
+    ShowOutcome(false, QString(), tr("文件载入失败！"), tr("参数载入"));
     return;
   }
   const QString deviceType = *boardType;
   // The file's code is taken as written: a code in lower case is another code.
   if (file.Read(kGlobalSection, kDeviceTypeKey) != deviceType) {
-    plat::Prompts().ShowMessage(m_context.owner, QStringLiteral("设备类型与配置参数不符!"), QString(),
+    plat::Prompts().ShowMessage(m_context.owner, tr("设备类型与配置参数不符!"), QString(),
                                 plat::MessageIcon::None, plat::MessageButtons::Ok);
     return;
   }
@@ -216,8 +215,7 @@ void CConfigFile::OnLoadConfigFile() {
     }
   }
   m_context.resumeDispatcher();
-  ShowOutcome(!ExchangesFailedSince(failuresBefore), QStringLiteral("文件载入成功！"),
-              QStringLiteral("文件载入失败！"), QStringLiteral("参数载入"));
+  ShowOutcome(!ExchangesFailedSince(failuresBefore), tr("文件载入成功！"), tr("文件载入失败！"), tr("参数载入"));
   m_context.device.ParametersChanged();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <cstdint>
 
@@ -17,6 +18,8 @@ class ProfileFile;
 // written, or a board exchange that failed on the way, is reported as a failure. A save whose
 // board reads failed leaves the file as it was rather than store what a silent board gave.
 class CConfigFile {
+  Q_DECLARE_TR_FUNCTIONS(CConfigFile)
+
  public:
   explicit CConfigFile(FileCommandContext context) : m_context(std::move(context)) {}
 

@@ -1,8 +1,11 @@
 #include "files/filecommandcontext.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 #include "device/expansionentry.h"
+
+QString ConfigFileFilter() { return QCoreApplication::translate("FileCommandContext", "配置文件(*.ini)|*.ini||"); }
 
 int FileCellCount(std::int64_t rows, std::int64_t cols) {
   if (rows <= 0 || cols <= 0) return 0;

@@ -24,8 +24,8 @@ struct FileCommandContext {
   std::function<void()> resumeDispatcher;
 };
 
-// The one filter of every file dialog of the file commands.
-inline const QString kConfigFileFilter = QStringLiteral("配置文件(*.ini)|*.ini||");
+// The one filter of every file dialog of the file commands, in the interface's language.
+QString ConfigFileFilter();
 
 // Cells a layout of rows x cols gives to a file command: none for an empty or negative
 // layout, and never more than the 64 entries of the expansion table.

@@ -23,7 +23,7 @@ std::uint16_t U16At(const CUSBChannel::CellSettings& settings, std::size_t offse
 
 void CLegacyExport::OnSaveLegacyConfigFile() {
   const std::optional<QString> path =
-      plat::Prompts().AskSaveFile(m_context.owner, kConfigFileFilter, QStringLiteral(".txt"));
+      plat::Prompts().AskSaveFile(m_context.owner, ConfigFileFilter(), QStringLiteral(".txt"));
   if (!path) return;
   CUSBChannel& device = m_context.device;
   const std::uint64_t failuresBefore = device.FailedExchanges();
@@ -44,7 +44,7 @@ void CLegacyExport::OnSaveLegacyConfigFile() {
   HideProgress();
   const bool saved = device.ConfirmInStep() && device.FailedExchanges() == failuresBefore && file.Save(*path);
   if (saved) return;
-  plat::Prompts().ShowMessage(m_context.owner, QStringLiteral("文件保存失败！"), QStringLiteral("参数保存"),
+  plat::Prompts().ShowMessage(m_context.owner, tr("文件保存失败！"), tr("参数保存"),
                               plat::MessageIcon::Warning, plat::MessageButtons::Ok);
 }
 

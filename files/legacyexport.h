@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <cstdint>
 
 #include "files/filecommandcontext.h"
@@ -13,6 +14,8 @@ class ProfileFile;
 // It closes with no message when it worked and with "文件保存失败！" when the file could not
 // be written or a board read failed (the file is then left as it was).
 class CLegacyExport {
+  Q_DECLARE_TR_FUNCTIONS(CLegacyExport)
+
  public:
   explicit CLegacyExport(FileCommandContext context) : m_context(std::move(context)) {}
 

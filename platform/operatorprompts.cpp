@@ -1,5 +1,7 @@
 #include "platform/operatorprompts.h"
 
+#include <QCoreApplication>
+
 #include "platform/qtprompts.h"
 
 namespace plat {
@@ -15,5 +17,7 @@ OperatorPrompts& Prompts() {
 }
 
 void InstallPrompts(OperatorPrompts* prompts) { g_installed = prompts; }
+
+QString UntitledMessageCaption() { return QCoreApplication::translate("OperatorPrompts", "错误"); }
 
 }  // namespace plat

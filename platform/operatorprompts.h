@@ -29,8 +29,9 @@ class OperatorPrompts {
                                              const QString& defaultExtension) = 0;
 };
 
-// The title the platform gives a message box shown without any caption, as on a Chinese system.
-inline const QString kUntitledMessageCaption = QStringLiteral("错误");
+// The title the platform gives a message box shown without any caption: "错误" on a Chinese
+// system, and its translation in another interface language.
+QString UntitledMessageCaption();
 
 // The prompts in force: the Qt ones unless a test installed its own.
 OperatorPrompts& Prompts();

@@ -1,6 +1,7 @@
 #include "resources/dialogbuilder.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -21,6 +22,11 @@ QFont TemplateFont(const DialogTemplate& dialogTemplate) {
   return font;
 }
 
+// An item's text in the interface's language; empty for an item without one.
+QString Translated(const DialogTemplate& dialogTemplate, const char* text) {
+  return text != nullptr ? QCoreApplication::translate(dialogTemplate.context, text) : QString();
+}
+
 QWidget* CreatePicture(const DialogItem& item, QWidget* parent, QSize size) {
   auto* label = new QLabel(parent);
   const QPixmap picture = item.kind == ItemKind::Icon ? Icon(item.resource).pixmap(size)
@@ -38,7 +44,7 @@ DialogBuilder::DialogBuilder(const DialogTemplate& dialogTemplate)
 
 void DialogBuilder::Build(QWidget* dialog, QWidget* client) {
   QWidget* parent = client != nullptr ? client : dialog;
-  dialog->setWindowTitle(m_template.caption);
+  dialog->setWindowTitle(Translated(m_template, m_template.caption));
   dialog->setFont(m_font);
   parent->resize(ClientSize());
   for (const DialogItem& item : m_template.items) {
@@ -62,16 +68,17 @@ QSize DialogBuilder::ClientSize() const {
 }
 
 QWidget* DialogBuilder::CreateItem(const DialogItem& item, QWidget* parent) const {
+  const QString text = Translated(m_template, item.text);
   switch (item.kind) {
     case ItemKind::PushButton:
-      return new QPushButton(item.text, parent);
+      return new QPushButton(text, parent);
     case ItemKind::DefaultPushButton: {
-      auto* button = new QPushButton(item.text, parent);
+      auto* button = new QPushButton(text, parent);
       button->setDefault(true);
       return button;
     }
     case ItemKind::Label:
-      return new QLabel(item.text, parent);
+      return new QLabel(text, parent);
     case ItemKind::BlackFrame: {
       auto* frame = new QFrame(parent);
       frame->setFrameShape(QFrame::Box);
@@ -82,13 +89,13 @@ QWidget* DialogBuilder::CreateItem(const DialogItem& item, QWidget* parent) cons
       return CreatePicture(item, parent,
                            m_units.ToPixels(0, 0, item.width, item.height).size());
     case ItemKind::GroupBox:
-      return new QGroupBox(item.text, parent);
+      return new QGroupBox(text, parent);
     case ItemKind::Edit:
-      return new QLineEdit(item.text, parent);
+      return new QLineEdit(text, parent);
     case ItemKind::RadioButton:
-      return new QRadioButton(item.text, parent);
+      return new QRadioButton(text, parent);
     case ItemKind::CheckBox:
-      return new QCheckBox(item.text, parent);
+      return new QCheckBox(text, parent);
     case ItemKind::ListView: {
       auto* list = new QTreeWidget(parent);
       list->setRootIsDecorated(false);

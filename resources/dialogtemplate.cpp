@@ -17,16 +17,17 @@ namespace {
 DialogTemplate MainWindow() {
   DialogTemplate main;
   main.id = IDD_MAIN;
-  main.caption = QStringLiteral("VarnostellionPlus");
+  main.context = "CVarnostellionPlusDlgDlg";
+  main.caption = "VarnostellionPlus";
   main.width = 432;
   main.height = 305;
   main.fontFace = QStringLiteral("MS Shell Dlg");
   main.resizable = true;
   main.menu = IDR_MAIN_MENU;
   main.items = {
-      {1, ItemKind::DefaultPushButton, QStringLiteral("确定"), 54, 54, 50, 14, true, true},
-      {2, ItemKind::PushButton, QStringLiteral("取消"), 108, 54, 50, 14, true, false},
-      {IDC_GRID, ItemKind::BlackFrame, QString(), 6, 6, 420, 294},
+      {1, ItemKind::DefaultPushButton, QT_TRANSLATE_NOOP("CVarnostellionPlusDlgDlg", "确定"), 54, 54, 50, 14, true, true},
+      {2, ItemKind::PushButton, QT_TRANSLATE_NOOP("CVarnostellionPlusDlgDlg", "取消"), 108, 54, 50, 14, true, false},
+      {IDC_GRID, ItemKind::BlackFrame, nullptr, 6, 6, 420, 294},
   };
   return main;
 }
@@ -34,15 +35,16 @@ DialogTemplate MainWindow() {
 DialogTemplate AboutBox() {
   DialogTemplate about;
   about.id = IDD_ABOUTBOX;
-  about.caption = QStringLiteral("关于 VarnostellionPlusDlg");
+  about.context = "CAboutDlg";
+  about.caption = QT_TRANSLATE_NOOP("CAboutDlg", "关于 VarnostellionPlusDlg");
   about.width = 170;
   about.height = 62;
   about.fontFace = QStringLiteral("MS Shell Dlg");
   about.items = {
-      {kStaticId, ItemKind::Icon, QString(), 14, 14, 20, 20, false, false, IDR_MAINFRAME},
-      {kStaticId, ItemKind::Label, QStringLiteral("VarnostellionPlusDlg，1.0 版"), 42, 14, 114, 8},
-      {kStaticId, ItemKind::Label, QStringLiteral("触摸面板测试站"), 42, 26, 114, 8},
-      {1, ItemKind::DefaultPushButton, QStringLiteral("确定"), 113, 41, 50, 14},
+      {kStaticId, ItemKind::Icon, nullptr, 14, 14, 20, 20, false, false, IDR_MAINFRAME},
+      {kStaticId, ItemKind::Label, QT_TRANSLATE_NOOP("CAboutDlg", "VarnostellionPlusDlg，1.0 版"), 42, 14, 114, 8},
+      {kStaticId, ItemKind::Label, QT_TRANSLATE_NOOP("CAboutDlg", "触摸面板测试站"), 42, 26, 114, 8},
+      {1, ItemKind::DefaultPushButton, QT_TRANSLATE_NOOP("CAboutDlg", "确定"), 113, 41, 50, 14},
   };
   return about;
 }

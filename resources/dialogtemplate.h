@@ -27,7 +27,7 @@ inline constexpr int kStaticId = -1;
 struct DialogItem {
   int id = kStaticId;
   ItemKind kind = ItemKind::Label;
-  QString text;
+  const char* text = nullptr;  // the source text, translated in the context when built; none: null
   int x = 0;  // position and size in dialog units
   int y = 0;
   int width = 0;
@@ -39,7 +39,9 @@ struct DialogItem {
 
 struct DialogTemplate {
   int id = 0;
-  QString caption;
+  // The translation context of the caption and the item texts: the class of the dialog.
+  const char* context = "";
+  const char* caption = "";
   int width = 0;  // dialog units
   int height = 0;
   QString fontFace;

@@ -1,6 +1,13 @@
 #include "resources/menubuilder.h"
 
+#include <QCoreApplication>
+
 namespace resources {
+namespace {
+
+QString Translated(const MenuEntry& entry) { return QCoreApplication::translate(kMenuContext, entry.text); }
+
+}  // namespace
 
 void MenuBuilder::BuildBar(QMenuBar* bar, const std::vector<MenuEntry>& entries) {
   for (const MenuEntry& entry : entries) {
@@ -11,7 +18,7 @@ void MenuBuilder::BuildBar(QMenuBar* bar, const std::vector<MenuEntry>& entries)
 }
 
 QMenu* MenuBuilder::BuildPopup(const MenuEntry& popup, QWidget* parent) {
-  auto* menu = new QMenu(popup.text, parent);
+  auto* menu = new QMenu(Translated(popup), parent);
   AddEntries(menu, popup.entries);
   return menu;
 }
@@ -26,7 +33,7 @@ void MenuBuilder::AddEntries(QMenu* menu, const std::vector<MenuEntry>& entries)
         menu->addMenu(BuildPopup(entry, menu));
         break;
       case MenuEntry::Kind::Command: {
-        QAction* action = menu->addAction(entry.text);
+        QAction* action = menu->addAction(Translated(entry));
         action->setData(entry.id);
         action->setEnabled(!entry.greyed);
         action->setCheckable(entry.checked);

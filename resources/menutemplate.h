@@ -10,12 +10,16 @@ struct MenuEntry {
   enum class Kind { Command, Separator, Popup };
 
   Kind kind = Kind::Command;
-  QString text;  // with "&" before the mnemonic
+  // The Chinese source text with "&" before the mnemonic, translated in kMenuContext when built.
+  const char* text = "";
   int id = 0;
   bool greyed = false;
   bool checked = false;
   std::vector<MenuEntry> entries;  // of a popup
 };
+
+// The translation context of every menu text.
+inline constexpr char kMenuContext[] = "Menu";
 
 // The top-level popups of the menu with that number; empty when there is none.
 const std::vector<MenuEntry>& Menu(int id);

@@ -133,6 +133,7 @@ TEST(ProgramOptionsProcess, AnsweredWithoutADisplay) {
       {{"--version"}, 0, "varnostellion " VARNO_PROGRAM_VERSION "\n", ""},
       {{"--bogus"}, 2, "", "bogus"},
       {{"--simulate", "expansion:10x1"}, 2, "", "--simulate"},
+      {{"--lang", "fr"}, 2, "", "--lang"},
   };
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);

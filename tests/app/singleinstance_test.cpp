@@ -83,6 +83,43 @@ TEST(ProgramOptionsTest, HelpListsTheOptions) {
   const ProgramOptions options = ProgramOptions::Parse({"p", "--help"});
   EXPECT_TRUE(options.help.contains("--simulate"));
   EXPECT_TRUE(options.help.contains("--report-first-paint"));
+  EXPECT_TRUE(options.help.contains("--lang"));
+}
+
+// --lang chooses the interface language; without it the locale does: English for any English
+// locale, Chinese for every other.
+TEST(ProgramOptionsTest, LanguageFromTheOptionOrTheLocale) {
+  using resources::Language;
+  const struct {
+    QStringList arguments;
+    bool valid;
+    std::optional<Language> language;
+  } options[] = {
+      {{"p"}, true, std::nullopt},
+      {{"p", "--lang", "en"}, true, Language::English},
+      {{"p", "--lang", "zh"}, true, Language::Chinese},
+      {{"p", "--lang", "fr"}, false, std::nullopt},
+      {{"p", "--lang", "EN"}, false, std::nullopt},
+      {{"p", "--lang"}, false, std::nullopt},
+  };
+  for (const auto& c : options) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    const ProgramOptions parsed = ProgramOptions::Parse(c.arguments);
+    EXPECT_EQ(parsed.error.isEmpty(), c.valid) << parsed.error.toStdString();
+    if (c.valid) {
+      EXPECT_EQ(parsed.language, c.language);
+    }
+  }
+  const struct {
+    const char* locale;
+    Language language;
+  } locales[] = {
+      {"en_US", Language::English}, {"en_GB", Language::English}, {"zh_CN", Language::Chinese},
+      {"zh_TW", Language::Chinese}, {"de_DE", Language::Chinese}, {"C", Language::Chinese},
+  };
+  for (const auto& c : locales) {
+    EXPECT_EQ(resources::LanguageOf(QLocale(QString::fromLatin1(c.locale))), c.language) << c.locale;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Every text of the dialog templates fits its control as the builder lays the template out in
-// the dialog font: nothing is cut off at the right or at the bottom.
+// the dialog font, in Chinese and in English: nothing is cut off at the right or at the bottom.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -16,6 +16,7 @@
 #include "resources/expandtemplate.h"
 #include "resources/resourceids.h"
 #include "resources/settingtemplate.h"
+#include "resources/translation.h"
 #include "resources/useraboutemplate.h"
 
 namespace {
@@ -61,7 +62,11 @@ QString TextOf(const QWidget& control) {
   return {};
 }
 
-TEST(DialogTexts, EveryTextFitsItsControlInTheDialogFont) {
+class DialogTexts : public ::testing::TestWithParam<resources::Language> {};
+
+TEST_P(DialogTexts, EveryTextFitsItsControlInTheDialogFont) {
+  const resources::Translation translation(GetParam());
+  ASSERT_TRUE(translation.InForce());
   const int dialogs[] = {resources::IDD_ABOUTBOX, resources::setting::kDialog, resources::expand::kDialog,
                          resources::userabout::kDialog, camera::IDD_VIDEO};
   for (const int id : dialogs) {
@@ -86,5 +91,11 @@ TEST(DialogTexts, EveryTextFitsItsControlInTheDialogFont) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, DialogTexts,
+                         ::testing::Values(resources::Language::Chinese, resources::Language::English),
+                         [](const ::testing::TestParamInfo<resources::Language>& info) {
+                           return info.param == resources::Language::English ? "English" : "Chinese";
+                         });
 
 }  // namespace
