@@ -72,7 +72,8 @@ void CVarnostellionPlusDlgDlg::ReportUnopenableBoard() {
     paths << QString::fromStdString(board.path) + QStringLiteral(" (") + QString::fromStdString(board.reason) +
                  QStringLiteral(")");
   }
-  boardmessages::Warn(this, tr("检测到测试板，但无法打开：\n%1\n请安装 udev 规则后重新插入测试板。").arg(paths.join('\n')));
+  plat::Prompts().ShowMessage(this, tr("检测到测试板，但无法打开：\n%1\n请安装 udev 规则后重新插入测试板。").arg(paths.join('\n')),
+                              QString(), plat::MessageIcon::Warning, plat::MessageButtons::Ok);
 }
 
 void CVarnostellionPlusDlgDlg::OnBoardArrived() {

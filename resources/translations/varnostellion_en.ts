@@ -287,6 +287,14 @@
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>检测到测试板，但无法打开：
+%1
+请安装 udev 规则后重新插入测试板。</source>
+        <translation>A tester board was found but cannot be opened:
+%1
+Install the udev rule, then plug the board in again.</translation>
+    </message>
 </context>
 <context>
     <name>CVideoDialog</name>
