@@ -1,7 +1,7 @@
 // The repaint tick draws only what changed into its kept image; after any change the kept
 // image must still be the image of one complete paint of the same state.
 #include "display/colorbar.h"
-#include "expectedgeometry.h"
+#include "tests/reference/expectedgeometry.h"
 #include "gridfixture.h"
 
 #include <gtest/gtest.h>
