@@ -108,8 +108,11 @@ QRegion CColorBar::RepaintTick() {
   if (fresh) m_frame = QImage(m_clientRect.size(), QImage::Format_RGB32);
   Evaluate(m_frame.width(), m_frame.height());
   if (fresh) m_scene.DamageAll();
-  const QRegion damage = m_scene.TakeDamage();
-  for (const QRect& part : damage) m_scene.Draw(m_frame, {part.left(), part.top(), part.right() + 1, part.bottom() + 1});
+  QRegion damage;
+  for (const GdiRect& part : m_scene.TakeDamage()) {
+    m_scene.Draw(m_frame, part);
+    damage += QRect(part.left, part.top, part.right - part.left, part.bottom - part.top);
+  }
   return damage;
 }
 
@@ -165,7 +168,12 @@ void CColorBar::paintEvent(QPaintEvent* event) {
   if (m_frame.isNull()) return;
   HitTest();
   QPainter painter(this);
-  for (const QRect& part : event->region()) painter.drawImage(part.topLeft(), m_frame, part);
+  // Under a region of several parts Qt copies an image span by span and hands the spans to
+  // its thread pool; clipped to the one part it copies, the copy is a plain blit.
+  for (const QRect& part : event->region()) {
+    painter.setClipRect(part);
+    painter.drawImage(part.topLeft(), m_frame, part);
+  }
   emit FramePresented();
 }
 

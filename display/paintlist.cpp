@@ -1,5 +1,6 @@
 #include "display/paintlist.h"
 
+#include <algorithm>
 #include <utility>
 
 void PaintList::Clear() {
@@ -60,35 +61,50 @@ void PaintList::Replay(PixelCanvas& canvas) const {
 
 namespace {
 
-QRegion RegionOf(const GdiRect& box) {
-  return box.IsEmpty() ? QRegion() : QRegion(box.left, box.top, box.right - box.left, box.bottom - box.top);
+// The pixels one box covers and the other does not, as at most two boxes: the rows between
+// the old and the new top and bottom when only those moved, likewise the columns, and both
+// boxes otherwise.
+void AddMoved(const GdiRect& a, const GdiRect& b, DamageList& out) {
+  if (a.left == b.left && a.right == b.right) {
+    out.Add({a.left, std::min(a.top, b.top), a.right, std::max(a.top, b.top)});
+    out.Add({a.left, std::min(a.bottom, b.bottom), a.right, std::max(a.bottom, b.bottom)});
+  } else if (a.top == b.top && a.bottom == b.bottom) {
+    out.Add({std::min(a.left, b.left), a.top, std::max(a.left, b.left), a.bottom});
+    out.Add({std::min(a.right, b.right), a.top, std::max(a.right, b.right), a.bottom});
+  } else {
+    out.Add(a);
+    out.Add(b);
+  }
 }
 
 }  // namespace
 
-bool PaintList::Op::SameAs(const Op& other) const {
-  return kind == other.kind && box.left == other.box.left && box.top == other.box.top &&
-         box.right == other.box.right && box.bottom == other.box.bottom && brush.kind == other.brush.kind &&
-         brush.colour == other.brush.colour && pen == other.pen && mask == other.mask && x == other.x &&
-         y == other.y;
+bool PaintList::Op::SameCall(const Op& other) const {
+  return kind == other.kind && brush.kind == other.brush.kind && brush.colour == other.brush.colour &&
+         pen == other.pen && mask == other.mask && x == other.x && y == other.y;
 }
 
-QRegion PaintList::Changes(const PaintList& before, const PaintList& after) {
-  if (before.m_ops.size() != after.m_ops.size()) return RegionOf(before.m_bounds).united(RegionOf(after.m_bounds));
-  QRegion changed;
+bool PaintList::Op::SameAs(const Op& other) const {
+  return SameCall(other) && box.left == other.box.left && box.top == other.box.top &&
+         box.right == other.box.right && box.bottom == other.box.bottom;
+}
+
+void PaintList::Changes(const PaintList& before, const PaintList& after, DamageList& out) {
+  if (before.m_ops.size() != after.m_ops.size()) {
+    out.Add(before.m_bounds);
+    out.Add(after.m_bounds);
+    return;
+  }
   for (size_t i = 0; i < before.m_ops.size(); ++i) {
     const Op& a = before.m_ops[i];
     const Op& b = after.m_ops[i];
     if (a.SameAs(b)) continue;
-    Op moved = b;
-    moved.box = a.box;
     // The same fill over another box paints the pixels both boxes share just as before.
-    if (a.kind == Op::FILL && moved.SameAs(a)) {
-      changed += RegionOf(a.box).xored(RegionOf(b.box));
+    if (a.kind == Op::FILL && a.SameCall(b)) {
+      AddMoved(a.box, b.box, out);
     } else {
-      changed += RegionOf(a.box);
-      changed += RegionOf(b.box);
+      out.Add(a.box);
+      out.Add(b.box);
     }
   }
-  return changed;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "display/damagelist.h"
 #include "display/gdirect.h"
 #include "display/pixelcanvas.h"
 #include "display/textmask.h"
 
-#include <QRegion>
 #include <QRgb>
 
 #include <memory>
@@ -33,11 +33,11 @@ class PaintList {
 
   // Replays every call that reaches into the canvas's clip box.
   void Replay(PixelCanvas& canvas) const;
-  // The pixels where replaying after may differ from replaying before. Calls are compared
-  // in order: a fill that only moved an edge changes only the pixels it no longer or newly
-  // covers, anything else changed changes both its boxes. Lists of different length differ
-  // wherever either draws.
-  static QRegion Changes(const PaintList& before, const PaintList& after);
+  // Adds to out the boxes where replaying after may differ from replaying before. Calls are
+  // compared in order: a fill that only moved its top or bottom (or its left or right) edges
+  // changes only the rows (or columns) between the old and the new edges, anything else
+  // changed changes both its boxes. Lists of different length differ wherever either draws.
+  static void Changes(const PaintList& before, const PaintList& after, DamageList& out);
 
  private:
   struct Op {
@@ -48,6 +48,7 @@ class PaintList {
     std::shared_ptr<const TextMask> mask;
     int x, y;
     bool SameAs(const Op& other) const;
+    bool SameCall(const Op& other) const;  // the same call, wherever it draws
   };
 
   void Add(Op op);
