@@ -3,6 +3,7 @@
 #include "display/gridgeometry.h"
 
 #include <QEvent>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -47,8 +48,44 @@ bool CColorBar::AttachToItem(QWidget* item) {
 }
 
 void CColorBar::StartRepaintTimer(int periodMs) {
+  m_periodMs = periodMs;
+  m_sleeping.store(false);
+  ResumeRepaintTimer();
+}
+
+void CColorBar::ResumeRepaintTimer() {
   if (m_timerId != 0) killTimer(m_timerId);
-  m_timerId = startTimer(periodMs, Qt::PreciseTimer);
+  m_timerId = startTimer(m_periodMs, Qt::PreciseTimer);
+}
+
+void CColorBar::CellCount::store(int32_t count, std::memory_order) {
+  m_count.store(count);
+  if (count != 0) m_grid.WakeRepaintTimer();
+}
+
+void CColorBar::WakeRepaintTimer() {
+  if (!m_sleeping.exchange(false)) return;
+  // The first tick comes at once, as early as the running timer would have brought it.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        ResumeRepaintTimer();
+        Tick();
+      },
+      Qt::QueuedConnection);
+}
+
+// Called after a tick that found no cells, so the screen already shows the empty grid.
+void CColorBar::SleepWhileEmpty() {
+  killTimer(m_timerId);
+  m_timerId = 0;
+  m_sleeping.store(true);
+  // A size stored before m_sleeping was set has woken nobody: look again.
+  if (HasCells() && m_sleeping.exchange(false)) ResumeRepaintTimer();
+}
+
+bool CColorBar::HasCells() const {
+  return std::clamp(m_rows.load(), 0, GRID_MAX_ROWS) != 0 && std::clamp(m_cols.load(), 0, GRID_MAX_COLS) != 0;
 }
 
 int CColorBar::RowsInUse() const { return std::clamp(m_rows.load(kRelaxed), 0, GRID_MAX_ROWS); }
@@ -177,9 +214,12 @@ void CColorBar::paintEvent(QPaintEvent* event) {
   emit FramePresented();
 }
 
-void CColorBar::timerEvent(QTimerEvent*) {
+void CColorBar::timerEvent(QTimerEvent*) { Tick(); }
+
+void CColorBar::Tick() {
   const QRegion changed = RepaintTick();
   if (!changed.isEmpty()) update(changed);
+  if (m_timerId != 0 && !HasCells()) SleepWhileEmpty();
 }
 
 void CColorBar::resizeEvent(QResizeEvent* event) {
