@@ -26,13 +26,7 @@ GridGeometry::GridGeometry(int width, int height, int rows, int cols, uint8_t sh
       m_ext(Trunc(m_ch) * 0.125),
       m_preview(showVerdict == 0) {}
 
-double GridGeometry::Level(double v, double viewMin, double viewMax) const {
-  const double k = DivideOrInfinite(m_bh, viewMax - viewMin);
-  double level = m_bh - k * (v - viewMin);
-  if (!(level > 0)) level = 0;
-  if (level > m_bh) level = m_bh;
-  return level;
-}
+double GridGeometry::Scale(double viewMin, double viewMax) const { return DivideOrInfinite(m_bh, viewMax - viewMin); }
 
 GridGeometry::Channel GridGeometry::ChannelAt(int row, int col, int k) const {
   const double x0 = X0(col);

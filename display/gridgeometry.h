@@ -36,7 +36,16 @@ class GridGeometry {
   // Preview coordinates reach further down by trunc(CH) / 8.
   int Extend(int y) const { return m_preview ? Trunc(y + m_ext) : y; }
   // Distance in pixels from the top of the bar area down to value v, limited to 0..BH.
-  double Level(double v, double viewMin, double viewMax) const;
+  double Level(double v, double viewMin, double viewMax) const { return LevelAt(v, viewMin, Scale(viewMin, viewMax)); }
+  // The same in two steps, for many values of one view range: pixels per unit of value,
+  // then the level with that scale.
+  double Scale(double viewMin, double viewMax) const;
+  double LevelAt(double v, double viewMin, double scale) const {
+    double level = m_bh - scale * (v - viewMin);
+    if (!(level > 0)) level = 0;
+    if (level > m_bh) level = m_bh;
+    return level;
+  }
 
   Channel ChannelAt(int row, int col, int k) const;
   GdiRect ChannelFrame(int row, int col, int k) const;

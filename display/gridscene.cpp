@@ -4,7 +4,10 @@
 #include "display/gridpainter.h"
 #include "display/pixelcanvas.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -22,7 +25,9 @@ void GridScene::Update(const Layout& layout, const CellSnapshots& cells, bool ov
                        TextMaskCache& texts) {
   const GridGeometry geometry(layout.width, layout.height, layout.rows, layout.cols, layout.showVerdict);
   GridPainter painter(geometry, texts, layout.rows, layout.cols);
-  const bool relayout = !m_recorded || !(layout == m_layout);
+  // The cache starts over only here, where everything is recorded anew before it is drawn.
+  const bool startedOver = texts.StartOverIfFull();
+  const bool relayout = startedOver || !m_recorded || !(layout == m_layout);
   if (relayout) {
     m_layout = layout;
     m_recorded = true;
@@ -56,6 +61,48 @@ void GridScene::Relayout(const GridGeometry& geometry, GridPainter& painter) {
       painter.DrawChannelFrames(r, c, cell.channelFrames);
     }
   }
+  DrawBase();
+}
+
+void GridScene::DrawBase() {
+  QImage full(m_layout.width, m_layout.height, QImage::Format_RGB32);
+  m_base = QImage();
+  m_baseRow.clear();
+  if (full.isNull()) return;
+  PixelCanvas canvas(full);
+  ForEachBand({0, 0, m_layout.width, m_layout.height}, [&](const GdiRect& band) {
+    canvas.SetClip(band);
+    DrawLayoutPasses(canvas);
+  });
+  KeepDistinctRows(full);
+}
+
+// Copying repeated rows from the few distinct ones reads a little memory that stays in the
+// cache instead of a whole second image.
+void GridScene::KeepDistinctRows(const QImage& full) {
+  const qsizetype bytes = qsizetype{m_layout.width} * qsizetype{sizeof(QRgb)};
+  std::vector<int> distinct;  // rows of full, in order of appearance
+  QMultiHash<size_t, int> byHash;
+  for (int y = 0; y < m_layout.height; ++y) {
+    const uchar* line = full.constScanLine(y);
+    const size_t hash = qHashBits(line, static_cast<size_t>(bytes));
+    int index = -1;
+    for (auto it = byHash.constFind(hash); it != byHash.constEnd() && it.key() == hash; ++it) {
+      if (std::memcmp(full.constScanLine(distinct[static_cast<size_t>(*it)]), line, static_cast<size_t>(bytes)) == 0) {
+        index = *it;
+        break;
+      }
+    }
+    if (index < 0) {
+      index = static_cast<int>(distinct.size());
+      distinct.push_back(y);
+      byHash.insert(hash, index);
+    }
+    m_baseRow.push_back(index);
+  }
+  m_base = QImage(m_layout.width, static_cast<int>(distinct.size()), QImage::Format_RGB32);
+  for (size_t i = 0; i < distinct.size(); ++i)
+    std::memcpy(m_base.scanLine(static_cast<int>(i)), full.constScanLine(distinct[i]), static_cast<size_t>(bytes));
 }
 
 void GridScene::RecordCell(GridPainter& painter, int row, int col, const CellSnapshot& drawn) {
@@ -113,12 +160,21 @@ std::vector<GdiRect> GridScene::TakeDamage() {
   return inside.Parts();
 }
 
+// The first passes come as a copy of the base, which holds exactly what they draw.
 void GridScene::Draw(QImage& image, const GdiRect& area) const {
   PixelCanvas canvas(image);
+  ForEachBand(area, [&](const GdiRect& band) {
+    canvas.SetClip(band);
+    canvas.CopyRows(m_base, m_baseRow);
+    DrawCellPasses(canvas);
+  });
+}
+
+template <typename DrawPart>
+void GridScene::ForEachBand(const GdiRect& area, DrawPart draw) const {
   for (int top = area.top; top < area.bottom;) {
     const int bottom = std::min(BandEnd(top), area.bottom);
-    canvas.SetClip({area.left, top, area.right, bottom});
-    DrawBand(canvas);
+    draw(GdiRect{area.left, top, area.right, bottom});
     top = bottom;
   }
 }
@@ -134,7 +190,7 @@ int GridScene::BandEnd(int top) const {
   return std::min(rowEnd, rowTop + (top - rowTop) / height * height + height);
 }
 
-void GridScene::DrawBand(PixelCanvas& canvas) const {
+void GridScene::DrawLayoutPasses(PixelCanvas& canvas) const {
   const int rows = m_layout.rows;
   const int cols = m_layout.cols;
   m_background.Replay(canvas);
@@ -142,6 +198,11 @@ void GridScene::DrawBand(PixelCanvas& canvas) const {
     for (int c = 0; c < cols; ++c) m_cells[c][r].frames.Replay(canvas);
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) m_cells[c][r].channelFrames.Replay(canvas);
+}
+
+void GridScene::DrawCellPasses(PixelCanvas& canvas) const {
+  const int rows = m_layout.rows;
+  const int cols = m_layout.cols;
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) m_cells[c][r].channels.Replay(canvas);
   for (int r = 0; r < rows; ++r)

@@ -53,15 +53,24 @@ class GridScene {
   };
 
   void Relayout(const GridGeometry& geometry, GridPainter& painter);
+  void DrawBase();
+  void KeepDistinctRows(const QImage& full);
   void RecordCell(GridPainter& painter, int row, int col, const CellSnapshot& drawn);
   void AddDamage(const GdiRect& box);
   bool IsMostOfTheImage(const DamageList& damage) const;
   int BandEnd(int top) const;
-  void DrawBand(PixelCanvas& canvas) const;
+  template <typename DrawPart>
+  void ForEachBand(const GdiRect& area, DrawPart draw) const;
+  void DrawLayoutPasses(PixelCanvas& canvas) const;
+  void DrawCellPasses(PixelCanvas& canvas) const;
 
   Layout m_layout;
   bool m_recorded = false;  // false until the first Update
   std::vector<int> m_rowTops;  // where cell rows 1.. start
+  // The passes that only a new layout changes (background, lines, frames), drawn once. Most
+  // of its rows repeat, so it keeps each distinct row once: row y is m_base's m_baseRow[y].
+  QImage m_base;
+  std::vector<int> m_baseRow;
   PaintList m_background;
   PaintList m_overlay;
   bool m_overlayShown = false;

@@ -1,18 +1,17 @@
 #include "display/paintlist.h"
 
 #include <algorithm>
-#include <utility>
 
 void PaintList::Clear() {
   m_ops.clear();
   m_bounds = {0, 0, 0, 0};
 }
 
-void PaintList::Add(Op op) {
+void PaintList::Add(const Op& op) {
   // A call that touches no pixel anywhere is left out, so it widens no bounds.
   if (op.box.IsEmpty()) return;
   m_bounds = Union(m_bounds, op.box);
-  m_ops.push_back(std::move(op));
+  m_ops.push_back(op);
 }
 
 void PaintList::Fill(const GdiRect& rect, const PixelCanvas::Brush& brush) {
@@ -23,19 +22,15 @@ void PaintList::Outline(const GdiRect& rect, QRgb pen, const PixelCanvas::Brush&
   Add({Op::OUTLINE, rect, brush, pen, nullptr, 0, 0});
 }
 
-void PaintList::AddStamp(Op::Kind kind, std::shared_ptr<const TextMask> mask, int x, int y, QRgb colour) {
-  const GdiRect& b = mask->Bounds();
+void PaintList::AddStamp(Op::Kind kind, const TextMask& mask, int x, int y, QRgb colour) {
+  const GdiRect& b = mask.Bounds();
   const GdiRect box{x + b.left, y + b.top, x + b.right, y + b.bottom};
-  Add({kind, box, {PixelCanvas::Brush::SOLID, colour}, 0, std::move(mask), x, y});
+  Add({kind, box, {PixelCanvas::Brush::SOLID, colour}, 0, &mask, x, y});
 }
 
-void PaintList::Stamp(std::shared_ptr<const TextMask> mask, int x, int y, QRgb colour) {
-  AddStamp(Op::STAMP, std::move(mask), x, y, colour);
-}
+void PaintList::Stamp(const TextMask& mask, int x, int y, QRgb colour) { AddStamp(Op::STAMP, mask, x, y, colour); }
 
-void PaintList::AndStamp(std::shared_ptr<const TextMask> mask, int x, int y, QRgb bits) {
-  AddStamp(Op::AND_STAMP, std::move(mask), x, y, bits);
-}
+void PaintList::AndStamp(const TextMask& mask, int x, int y, QRgb bits) { AddStamp(Op::AND_STAMP, mask, x, y, bits); }
 
 void PaintList::Replay(PixelCanvas& canvas) const {
   const GdiRect& clip = canvas.Clip();

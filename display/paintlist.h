@@ -7,7 +7,6 @@
 
 #include <QRgb>
 
-#include <memory>
 #include <vector>
 
 // Drawing calls recorded in order with the box each one touches, so the same drawing can be
@@ -28,8 +27,9 @@ class PaintList {
   void HorizontalLine(int x0, int x1, int y, QRgb colour) { Fill({x0, y, x1, y + 1}, colour); }
   // Pixels y0..y1-1 of column x.
   void VerticalLine(int x, int y0, int y1, QRgb colour) { Fill({x, y0, x + 1, y1}, colour); }
-  void Stamp(std::shared_ptr<const TextMask> mask, int x, int y, QRgb colour);
-  void AndStamp(std::shared_ptr<const TextMask> mask, int x, int y, QRgb bits);
+  // The mask must outlive the list (the text cache keeps it until the drawing is recorded anew).
+  void Stamp(const TextMask& mask, int x, int y, QRgb colour);
+  void AndStamp(const TextMask& mask, int x, int y, QRgb bits);
 
   // Replays every call that reaches into the canvas's clip box.
   void Replay(PixelCanvas& canvas) const;
@@ -45,14 +45,14 @@ class PaintList {
     GdiRect box;  // the fill's or outline's box, or the mask's bounds where it is stamped
     PixelCanvas::Brush brush;
     QRgb pen;
-    std::shared_ptr<const TextMask> mask;
+    const TextMask* mask;
     int x, y;
     bool SameAs(const Op& other) const;
     bool SameCall(const Op& other) const;  // the same call, wherever it draws
   };
 
-  void Add(Op op);
-  void AddStamp(Op::Kind kind, std::shared_ptr<const TextMask> mask, int x, int y, QRgb colour);
+  void Add(const Op& op);
+  void AddStamp(Op::Kind kind, const TextMask& mask, int x, int y, QRgb colour);
 
   std::vector<Op> m_ops;
   GdiRect m_bounds{0, 0, 0, 0};

@@ -68,6 +68,15 @@ PixelCanvas::PixelCanvas(QImage& image)
 
 void PixelCanvas::SetClip(const GdiRect& box) { m_clip = Intersection(box, m_image); }
 
+void PixelCanvas::CopyRows(const QImage& source, const std::vector<int>& sourceRow) {
+  if (m_clip.IsEmpty() || source.width() < m_clip.right || static_cast<int>(sourceRow.size()) < m_clip.bottom) return;
+  const size_t bytes = static_cast<size_t>(m_clip.right - m_clip.left) * sizeof(QRgb);
+  for (int y = m_clip.top; y < m_clip.bottom; ++y) {
+    const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(sourceRow[static_cast<size_t>(y)]));
+    std::memcpy(Line(y) + m_clip.left, from + m_clip.left, bytes);
+  }
+}
+
 void PixelCanvas::Fill(const GdiRect& rect, const Brush& brush) {
   GdiRect r = rect;
   if (!ClipTo(r)) return;
