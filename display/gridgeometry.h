@@ -10,9 +10,11 @@
 // GDI-style, right and bottom exclusive.
 class GridGeometry {
  public:
-  // The columns of channel k inside its cell.
+  // The columns of channel k inside its cell, its value bar's and its strip cell's edges.
   struct Channel {
     int colL, colR, top0, barBottom;
+    int barL, barR;
+    int stripTop, stripBottom;
   };
 
   GridGeometry(int width, int height, int rows, int cols, uint8_t showVerdict);
@@ -49,10 +51,12 @@ class GridGeometry {
 
   Channel ChannelAt(int row, int col, int k) const;
   GdiRect ChannelFrame(int row, int col, int k) const;
-  GdiRect ValueBar(int row, int col, int k, double level) const;
+  static GdiRect ValueBar(const Channel& ch, double level) {
+    return {ch.barL, Trunc(ch.top0 + level), ch.barR, ch.barBottom};
+  }
   GdiRect Label(int row, int col) const;
   GdiRect StripFrame(int row, int col) const;
-  GdiRect StripCell(int row, int col, int k) const;
+  static GdiRect StripCell(const Channel& ch) { return {ch.colL, ch.stripTop, ch.colR, ch.stripBottom}; }
   int StripFontHeight(int row) const;
 
  private:

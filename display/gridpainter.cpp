@@ -137,7 +137,7 @@ void GridPainter::DrawZones(int row, int col, const CellSnapshot& cell, PaintLis
 void GridPainter::DrawValueBars(int row, int col, const CellSnapshot& cell, bool overIndication,
                                 PaintList& out) const {
   for (int k = 0; k < GRID_CHANNELS; ++k) {
-    const GdiRect bar = m_geometry.ValueBar(row, col, k, LevelOf(cell, cell.data[k]));
+    const GdiRect bar = GridGeometry::ValueBar(ChannelOf(row, col, k), LevelOf(cell, cell.data[k]));
     if (cell.mask[k] == MASK_OPEN) {
       out.Fill(bar, cell.overMark[k] != 0 && overIndication ? kMarkedValueBar : kValueBar);
     } else if (cell.mask[k] == MASK_SHOWN) {
@@ -199,7 +199,7 @@ void GridPainter::DrawStrip(int row, int col, const CellSnapshot& cell, PaintLis
       FaceFor({QStringLiteral("Arial"), m_geometry.StripFontHeight(row), (label.right - label.left) / 128, 0, 0},
               m_stripFace);
   for (int k = 0; k < GRID_CHANNELS; ++k) {
-    const GdiRect strip = m_geometry.StripCell(row, col, k);
+    const GdiRect strip = GridGeometry::StripCell(ChannelOf(row, col, k));
     if (cell.IsOpen(k)) {
       out.Fill(strip, cell.IsAbove(k) ? kAbove : cell.IsBelow(k) ? kBelow : kWithin);
     } else {

@@ -7,17 +7,6 @@ void PaintList::Clear() {
   m_bounds = {0, 0, 0, 0};
 }
 
-void PaintList::Add(const Op& op) {
-  // A call that touches no pixel anywhere is left out, so it widens no bounds.
-  if (op.box.IsEmpty()) return;
-  m_bounds = Union(m_bounds, op.box);
-  m_ops.push_back(op);
-}
-
-void PaintList::Fill(const GdiRect& rect, const PixelCanvas::Brush& brush) {
-  Add({Op::FILL, rect, brush, 0, nullptr, 0, 0});
-}
-
 void PaintList::Outline(const GdiRect& rect, QRgb pen, const PixelCanvas::Brush& brush) {
   Add({Op::OUTLINE, rect, brush, pen, nullptr, 0, 0});
 }

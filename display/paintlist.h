@@ -19,7 +19,7 @@ class PaintList {
   // Every pixel any recorded call touches lies inside this box.
   const GdiRect& Bounds() const { return m_bounds; }
 
-  void Fill(const GdiRect& rect, const PixelCanvas::Brush& brush);
+  void Fill(const GdiRect& rect, const PixelCanvas::Brush& brush) { Add({Op::FILL, rect, brush, 0, nullptr, 0, 0}); }
   void Fill(const GdiRect& rect, QRgb colour) { Fill(rect, {PixelCanvas::Brush::SOLID, colour}); }
   // Border in the pen colour, inside filled with the brush.
   void Outline(const GdiRect& rect, QRgb pen, const PixelCanvas::Brush& brush);
@@ -51,7 +51,12 @@ class PaintList {
     bool SameCall(const Op& other) const;  // the same call, wherever it draws
   };
 
-  void Add(const Op& op);
+  // A call that touches no pixel anywhere is left out, so it widens no bounds.
+  void Add(const Op& op) {
+    if (op.box.IsEmpty()) return;
+    m_bounds = Union(m_bounds, op.box);
+    m_ops.push_back(op);
+  }
   void AddStamp(Op::Kind kind, const TextMask& mask, int x, int y, QRgb colour);
 
   std::vector<Op> m_ops;
