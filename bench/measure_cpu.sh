@@ -3,7 +3,8 @@
 # screen of 1920 x 1080: a 9 x 9 expansion panel measuring, a single board measuring, and no
 # board at all; then the single board and no board again, each before and after a device of
 # another vendor has been plugged in and pulled out 100 times while the program runs. Every
-# line also gives the program's thread count at the end of its measurement, and, with a
+# line also gives the program's thread count at the end of its measurement (and how many of
+# them are Qt's pool threads, which come and go on their own), and, with a
 # program that knows --report-first-paint, the time from its start to the first painted
 # grid. The boards are emulated by the standalone board program (default 1 ms wire time),
 # so only the tester's own CPU is counted.
@@ -62,7 +63,13 @@ cpu_ticks() {
   echo $((fields[11] + fields[12]))
 }
 
-threads_of() { awk '/^Threads:/ { print $2 }' "/proc/$1/status"; }
+# The Threads: count of /proc/PID/status, and how many of them are Qt's pool threads, which
+# the program starts for image work at start-up and which end after 30 s without work.
+threads_of() {
+  local pooled
+  pooled=$(cat /proc/"$1"/task/*/comm 2>/dev/null | grep -c '^Thread (pooled)$' || true)
+  echo "$(awk '/^Threads:/ { print $2 }' "/proc/$1/status") (Qt pool $pooled)"
+}
 
 now_ms() { date +%s%3N; }
 
@@ -131,7 +138,7 @@ measure() {
   check_alive "$name"
   cpu=$(awk -v d=$((after - before)) -v hz="$ticks_per_second" -v ms=$((t1 - t0)) \
     'BEGIN { printf "%.1f", 100 * d / hz / (ms / 1000) }')
-  printf '%-44s cpu %5s %% of one core over %s s   threads %3s   first grid painted after %s\n' \
+  printf '%-44s cpu %5s %% of one core over %s s   threads %-12s   first grid painted after %s\n' \
     "$label" "$cpu" "$seconds" "$(threads_of "$app_pid")" "$first"
 }
 
