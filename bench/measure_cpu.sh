@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
 # CPU use of the real program over a fixed time, read from /proc/PID/stat, on a private Xvfb
 # screen of 1920 x 1080: a 9 x 9 expansion panel measuring, a single board measuring, and no
-# board at all. With a program that knows --report-first-paint it also gives the time from
-# the start of the program to the first painted grid. The boards are emulated by the
-# standalone board program (default 1 ms wire time), so only the tester's own CPU is counted.
+# board at all; then the single board and no board again, each before and after a device of
+# another vendor has been plugged in and pulled out 100 times while the program runs. Every
+# line also gives the program's thread count at the end of its measurement (and how many of
+# them are Qt's pool threads, which come and go on their own), and, with a
+# program that knows --report-first-paint, the time from its start to the first painted
+# grid. The boards are emulated by the standalone board program (default 1 ms wire time),
+# so only the tester's own CPU is counted.
 #
 #   bench/measure_cpu.sh [PROGRAM] [SECONDS]
 #
 # PROGRAM defaults to build/default/varnostellion, SECONDS to 10; the board program is looked
 # for beside it (board/varnostellion-board). The program runs each case for a short settling
-# time first (start-up, identification and parameter load), then for SECONDS.
+# time first (start-up, identification and parameter load), then for SECONDS. CASES lists the
+# cases to run (default: all of expansion-9x9 single no-board single-foreign no-board-foreign).
 set -euo pipefail
 
 program=${1:-build/default/varnostellion}
 seconds=${2:-10}
 settle=${SETTLE_SECONDS:-12}  # a 9 x 9 parameter load takes about 8 s
+cases=${CASES:-expansion-9x9 single no-board single-foreign no-board-foreign}
+foreign_plugs=${FOREIGN_PLUGS:-100}
 [[ -x $program ]] || { echo "no program at $program" >&2; exit 1; }
 board_program=$(dirname "$program")/board/varnostellion-board
 [[ -x $board_program ]] || { echo "no board program at $board_program" >&2; exit 1; }
@@ -23,9 +30,11 @@ work=$(mktemp -d)
 xvfb_pid=
 app_pid=
 board_pid=
+foreign_pid=
 cleanup() {
   [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
   [[ -n $board_pid ]] && kill "$board_pid" 2>/dev/null || true
+  [[ -n $foreign_pid ]] && kill "$foreign_pid" 2>/dev/null || true
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -54,31 +63,96 @@ cpu_ticks() {
   echo $((fields[11] + fields[12]))
 }
 
+# The Threads: count of /proc/PID/status, and how many of them are Qt's pool threads, which
+# the program starts for image work at start-up and which end after 30 s without work.
+threads_of() {
+  local pooled
+  pooled=$(cat /proc/"$1"/task/*/comm 2>/dev/null | grep -c '^Thread (pooled)$' || true)
+  echo "$(awk '/^Threads:/ { print $2 }' "/proc/$1/status") (Qt pool $pooled)"
+}
+
 now_ms() { date +%s%3N; }
 
-# Plugs an emulated board with these options into `boards` and waits for its socket.
-plug_board() {
-  local boards=$1
-  shift
-  # Its standard input stays open (end of input would unplug it) on a pipe nobody writes to.
-  local input="$boards.input"
-  mkfifo "$input"
+# Starts an emulated board with these options in the background, its standard input kept
+# open (end of input would unplug it) on a pipe nobody writes to; its pid goes to
+# started_pid. Waits for its socket NAME.sock.
+started_pid=
+start_board() {
+  local boards=$1 name=$2
+  shift 2
+  local input="$boards/$name.input"
+  [[ -p $input ]] || mkfifo "$input"
   exec 3<>"$input"
-  "$board_program" --dir "$boards" "$@" <&3 >/dev/null 2>&1 &
-  board_pid=$!
+  "$board_program" --dir "$boards" --name "$name" "$@" <&3 >/dev/null 2>&1 &
+  started_pid=$!
   exec 3>&-
-  for _ in $(seq 100); do compgen -G "$boards/*.sock" >/dev/null && return; sleep 0.05; done
+  for _ in $(seq 200); do [[ -S $boards/$name.sock ]] && return; sleep 0.01; done
   echo "the board program did not plug in" >&2
   exit 1
 }
 
-# run_case NAME [BOARD OPTIONS...]; no options means no board.
-run_case() {
+# Unplugs the board with this pid and name and waits until its socket is gone.
+stop_board() {
+  local boards=$1 name=$2 pid=$3
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  for _ in $(seq 200); do [[ -e $boards/$name.sock ]] || return 0; sleep 0.01; done
+  echo "the board program did not unplug" >&2
+  exit 1
+}
+
+# A device of another vendor (mouse maker's id) plugged in and pulled out COUNT times, with
+# time between for the program to take each notice.
+plug_foreign() {
+  local boards=$1 count=$2
+  for _ in $(seq "$count"); do
+    start_board "$boards" foreign --fault vendor-id=046D
+    foreign_pid=$started_pid
+    sleep 0.05
+    stop_board "$boards" foreign "$foreign_pid"
+    foreign_pid=
+    sleep 0.05
+  done
+}
+
+# Fails loudly when the program or its board ended during a measurement (figures void).
+check_alive() {
   local name=$1
-  shift
+  kill -0 "$app_pid" 2>/dev/null || { echo "$name: the program ended" >&2; cat "$work/$name.err" >&2; exit 1; }
+  if [[ -n $board_pid ]] && ! kill -0 "$board_pid" 2>/dev/null; then
+    echo "$name: the board program ended" >&2
+    exit 1
+  fi
+}
+
+# Prints one line: CPU over SECONDS from now and the thread count at its end.
+measure() {
+  local name=$1 label=$2 first=$3
+  local before after t0 t1 cpu
+  check_alive "$name"
+  before=$(cpu_ticks "$app_pid")
+  t0=$(now_ms)
+  sleep "$seconds"
+  after=$(cpu_ticks "$app_pid")
+  t1=$(now_ms)
+  check_alive "$name"
+  cpu=$(awk -v d=$((after - before)) -v hz="$ticks_per_second" -v ms=$((t1 - t0)) \
+    'BEGIN { printf "%.1f", 100 * d / hz / (ms / 1000) }')
+  printf '%-44s cpu %5s %% of one core over %s s   threads %-12s   first grid painted after %s\n' \
+    "$label" "$cpu" "$seconds" "$(threads_of "$app_pid")" "$first"
+}
+
+# run_case NAME FOREIGN [BOARD OPTIONS...]; no options means no board. FOREIGN = yes measures
+# once more after the foreign device's arrivals and removals.
+run_case() {
+  local name=$1 foreign=$2
+  shift 2
   local runtime="$work/$name-runtime" boards="$work/$name-boards"
   mkdir -m 700 "$runtime" "$boards"
-  [[ $# -gt 0 ]] && plug_board "$boards" "$@"
+  if [[ $# -gt 0 ]]; then
+    start_board "$boards" board "$@"
+    board_pid=$started_pid
+  fi
   local started
   started=$(now_ms)
   # A private runtime directory keeps the single-instance lock and the default board
@@ -87,34 +161,37 @@ run_case() {
     "$program" --board-dir "$boards" $first_paint_option 2>"$work/$name.err" >/dev/null &
   app_pid=$!
   sleep "$settle"
-  kill -0 "$app_pid" 2>/dev/null || { echo "$name: the program ended early" >&2; cat "$work/$name.err" >&2; exit 1; }
-  local before after t0 t1
-  before=$(cpu_ticks "$app_pid")
-  t0=$(now_ms)
-  sleep "$seconds"
-  after=$(cpu_ticks "$app_pid")
-  t1=$(now_ms)
-  kill "$app_pid"
-  wait "$app_pid" 2>/dev/null || true
-  app_pid=
-  if [[ -n $board_pid ]]; then
-    kill "$board_pid" 2>/dev/null || true
-    wait "$board_pid" 2>/dev/null || true
-    board_pid=
-  fi
-  local cpu first="n/a (the program lacks --report-first-paint)"
-  cpu=$(awk -v d=$((after - before)) -v hz="$ticks_per_second" -v ms=$((t1 - t0)) \
-    'BEGIN { printf "%.1f", 100 * d / hz / (ms / 1000) }')
+  local first="n/a (the program lacks --report-first-paint)"
   if [[ -n $first_paint_option ]]; then
     local painted
     painted=$(grep -o 'first grid painted at [0-9]*' "$work/$name.err" | grep -o '[0-9]*$' || true)
     if [[ -n $painted ]]; then first="$((painted - started)) ms"; else first="not reported"; fi
   fi
-  printf '%-18s cpu %5s %% of one core over %s s   first grid painted after %s\n' "$name" "$cpu" "$seconds" "$first"
+  if [[ $foreign == yes ]]; then
+    measure "$name" "$name, before" "$first"
+    plug_foreign "$boards" "$foreign_plugs"
+    measure "$name" "$name, after $foreign_plugs foreign arrivals" "$first"
+  else
+    measure "$name" "$name" "$first"
+  fi
+  kill "$app_pid"
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=
+  if [[ -n $board_pid ]]; then
+    stop_board "$boards" board "$board_pid"
+    board_pid=
+  fi
 }
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-run_case expansion-9x9 --model expansion --layout 9x9
-run_case single --model single
-run_case no-board
+for case_name in $cases; do
+  case $case_name in
+    expansion-9x9) run_case "$case_name" no --model expansion --layout 9x9 ;;
+    single) run_case "$case_name" no --model single ;;
+    no-board) run_case "$case_name" no ;;
+    single-foreign) run_case "$case_name" yes --model single ;;
+    no-board-foreign) run_case "$case_name" yes ;;
+    *) echo "unknown case $case_name" >&2; exit 1 ;;
+  esac
+done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -3,6 +3,7 @@
 #include "display/gridgeometry.h"
 
 #include <QEvent>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -47,8 +48,44 @@ bool CColorBar::AttachToItem(QWidget* item) {
 }
 
 void CColorBar::StartRepaintTimer(int periodMs) {
+  m_periodMs = periodMs;
+  m_sleeping.store(false);
+  ResumeRepaintTimer();
+}
+
+void CColorBar::ResumeRepaintTimer() {
   if (m_timerId != 0) killTimer(m_timerId);
-  m_timerId = startTimer(periodMs, Qt::PreciseTimer);
+  m_timerId = startTimer(m_periodMs, Qt::PreciseTimer);
+}
+
+void CColorBar::CellCount::store(int32_t count, std::memory_order) {
+  m_count.store(count);
+  if (count != 0) m_grid.WakeRepaintTimer();
+}
+
+void CColorBar::WakeRepaintTimer() {
+  if (!m_sleeping.exchange(false)) return;
+  // The first tick comes at once, as early as the running timer would have brought it.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        ResumeRepaintTimer();
+        Tick();
+      },
+      Qt::QueuedConnection);
+}
+
+// Called after a tick that found no cells, so the screen already shows the empty grid.
+void CColorBar::SleepWhileEmpty() {
+  killTimer(m_timerId);
+  m_timerId = 0;
+  m_sleeping.store(true);
+  // A size stored before m_sleeping was set has woken nobody: look again.
+  if (HasCells() && m_sleeping.exchange(false)) ResumeRepaintTimer();
+}
+
+bool CColorBar::HasCells() const {
+  return std::clamp(m_rows.load(), 0, GRID_MAX_ROWS) != 0 && std::clamp(m_cols.load(), 0, GRID_MAX_COLS) != 0;
 }
 
 int CColorBar::RowsInUse() const { return std::clamp(m_rows.load(kRelaxed), 0, GRID_MAX_ROWS); }
@@ -108,8 +145,11 @@ QRegion CColorBar::RepaintTick() {
   if (fresh) m_frame = QImage(m_clientRect.size(), QImage::Format_RGB32);
   Evaluate(m_frame.width(), m_frame.height());
   if (fresh) m_scene.DamageAll();
-  const QRegion damage = m_scene.TakeDamage();
-  for (const QRect& part : damage) m_scene.Draw(m_frame, {part.left(), part.top(), part.right() + 1, part.bottom() + 1});
+  QRegion damage;
+  for (const GdiRect& part : m_scene.TakeDamage()) {
+    m_scene.Draw(m_frame, part);
+    damage += QRect(part.left, part.top, part.right - part.left, part.bottom - part.top);
+  }
   return damage;
 }
 
@@ -165,13 +205,21 @@ void CColorBar::paintEvent(QPaintEvent* event) {
   if (m_frame.isNull()) return;
   HitTest();
   QPainter painter(this);
-  for (const QRect& part : event->region()) painter.drawImage(part.topLeft(), m_frame, part);
+  // Under a region of several parts Qt copies an image span by span and hands the spans to
+  // its thread pool; clipped to the one part it copies, the copy is a plain blit.
+  for (const QRect& part : event->region()) {
+    painter.setClipRect(part);
+    painter.drawImage(part.topLeft(), m_frame, part);
+  }
   emit FramePresented();
 }
 
-void CColorBar::timerEvent(QTimerEvent*) {
+void CColorBar::timerEvent(QTimerEvent*) { Tick(); }
+
+void CColorBar::Tick() {
   const QRegion changed = RepaintTick();
   if (!changed.isEmpty()) update(changed);
+  if (m_timerId != 0 && !HasCells()) SleepWhileEmpty();
 }
 
 void CColorBar::resizeEvent(QResizeEvent* event) {

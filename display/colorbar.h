@@ -38,7 +38,9 @@ class CColorBar : public QWidget {
   // moves or resizes it. Does nothing and returns false once attached or without a parent.
   bool AttachToItem(QWidget* item);
   // Runs RepaintTick every periodMs milliseconds (5 in the main window, 10 in the preview) and
-  // puts what changed on the screen; a second call replaces the period.
+  // puts what changed on the screen; a second call replaces the period. While the grid has no
+  // cells the timer sleeps, once the empty grid is on the screen: a tick would find nothing
+  // to judge or draw. Storing a size other than 0 wakes it from any thread.
   void StartRepaintTimer(int periodMs);
   // Zeroes the over-marks of every cell in use.
   void ClearOverMarks();
@@ -57,9 +59,31 @@ class CColorBar : public QWidget {
   // The kept image: after every tick, what a complete paint of that moment would show.
   const QImage& KeptImage() const { return m_frame; }
 
+  // A count of rows or columns in use, read and written like an atomic. Storing a count
+  // other than 0 wakes the grid's sleeping repaint timer.
+  class CellCount {
+   public:
+    CellCount(CColorBar& grid, int32_t count) : m_grid(grid), m_count(count) {}
+    CellCount(const CellCount&) = delete;
+    CellCount& operator=(const CellCount&) = delete;
+    CellCount& operator=(int32_t count) {
+      store(count);
+      return *this;
+    }
+    // Always sequentially consistent, whatever order is asked for, so that a wake-up cannot
+    // pass the timer going to sleep unseen.
+    void store(int32_t count, std::memory_order = std::memory_order_seq_cst);
+    int32_t load(std::memory_order order = std::memory_order_seq_cst) const { return m_count.load(order); }
+    operator int32_t() const { return load(); }
+
+   private:
+    CColorBar& m_grid;
+    std::atomic<int32_t> m_count;
+  };
+
   // Tester state shared with the measurement threads.
-  std::atomic<int32_t> m_rows{2};
-  std::atomic<int32_t> m_cols{2};
+  CellCount m_rows{*this, 2};
+  CellCount m_cols{*this, 2};
   GridCell m_cells[GRID_MAX_COLS][GRID_MAX_ROWS];  // [column][row]
   std::atomic<int32_t> m_overIndication{0};
   std::atomic<int32_t> m_failCount{0};
@@ -87,6 +111,14 @@ class CColorBar : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Any thread: restarts the repaint timer if it sleeps.
+  void WakeRepaintTimer();
+  void SleepWhileEmpty();
+  void ResumeRepaintTimer();
+  // One tick of the repaint timer: RepaintTick, the changes put on the screen, and sleep
+  // while the grid has no cells.
+  void Tick();
+  bool HasCells() const;
   int RowsInUse() const;
   int ColsInUse() const;
   bool HitTestIn(int width, int height);
@@ -101,4 +133,6 @@ class CColorBar : public QWidget {
   TextMaskCache m_texts;
   QPointer<QWidget> m_item;
   int m_timerId = 0;
+  int m_periodMs = 0;
+  std::atomic<bool> m_sleeping{false};
 };

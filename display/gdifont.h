@@ -19,6 +19,7 @@ class GdiFont {
     int width = 0;       // average character width, 0 = natural width
     int escapement = 0;  // tenths of a degree, counter-clockwise
     int weight = 0;      // 0 = the face's own weight, else 100..900
+    bool operator==(const Request& other) const = default;
     bool operator<(const Request& other) const {
       return std::tie(face, height, width, escapement, weight) <
              std::tie(other.face, other.height, other.width, other.escapement, other.weight);

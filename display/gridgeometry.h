@@ -10,9 +10,11 @@
 // GDI-style, right and bottom exclusive.
 class GridGeometry {
  public:
-  // The columns of channel k inside its cell.
+  // The columns of channel k inside its cell, its value bar's and its strip cell's edges.
   struct Channel {
     int colL, colR, top0, barBottom;
+    int barL, barR;
+    int stripTop, stripBottom;
   };
 
   GridGeometry(int width, int height, int rows, int cols, uint8_t showVerdict);
@@ -36,14 +38,25 @@ class GridGeometry {
   // Preview coordinates reach further down by trunc(CH) / 8.
   int Extend(int y) const { return m_preview ? Trunc(y + m_ext) : y; }
   // Distance in pixels from the top of the bar area down to value v, limited to 0..BH.
-  double Level(double v, double viewMin, double viewMax) const;
+  double Level(double v, double viewMin, double viewMax) const { return LevelAt(v, viewMin, Scale(viewMin, viewMax)); }
+  // The same in two steps, for many values of one view range: pixels per unit of value,
+  // then the level with that scale.
+  double Scale(double viewMin, double viewMax) const;
+  double LevelAt(double v, double viewMin, double scale) const {
+    double level = m_bh - scale * (v - viewMin);
+    if (!(level > 0)) level = 0;
+    if (level > m_bh) level = m_bh;
+    return level;
+  }
 
   Channel ChannelAt(int row, int col, int k) const;
   GdiRect ChannelFrame(int row, int col, int k) const;
-  GdiRect ValueBar(int row, int col, int k, double level) const;
+  static GdiRect ValueBar(const Channel& ch, double level) {
+    return {ch.barL, Trunc(ch.top0 + level), ch.barR, ch.barBottom};
+  }
   GdiRect Label(int row, int col) const;
   GdiRect StripFrame(int row, int col) const;
-  GdiRect StripCell(int row, int col, int k) const;
+  static GdiRect StripCell(const Channel& ch) { return {ch.colL, ch.stripTop, ch.colR, ch.stripBottom}; }
   int StripFontHeight(int row) const;
 
  private:

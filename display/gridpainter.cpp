@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -81,7 +82,34 @@ const GridGeometry::Channel& GridPainter::ChannelOf(int row, int col, int k) con
 }
 
 double GridPainter::LevelOf(const CellSnapshot& cell, uint16_t value) const {
-  return m_geometry.Level(value, cell.viewMin, cell.viewMax);
+  // Compared bit for bit: 0 and -0 give scales of opposite sign over an empty range.
+  if (!m_scaled || std::memcmp(&m_scaleMin, &cell.viewMin, sizeof(double)) != 0 ||
+      std::memcmp(&m_scaleMax, &cell.viewMax, sizeof(double)) != 0) {
+    m_scaleMin = cell.viewMin;
+    m_scaleMax = cell.viewMax;
+    m_scale = m_geometry.Scale(cell.viewMin, cell.viewMax);
+    m_scaled = true;
+  }
+  return m_geometry.LevelAt(value, cell.viewMin, m_scale);
+}
+
+// Every cell asks for the same few fonts, so a font is looked up again only when the request
+// differs from the last one made at the same place.
+TextMaskCache::Face& GridPainter::FaceFor(const GdiFont::Request& request, FaceMemo& memo) {
+  if (memo.face == nullptr || !(memo.request == request)) {
+    memo.face = &m_texts.ForFont(request);
+    memo.request = request;
+  }
+  return *memo.face;
+}
+
+const TextMask& GridPainter::StripNumber(TextMaskCache::Face& face, int k) {
+  if (&face != m_stripNumbersFace) {
+    m_stripNumbers.fill(nullptr);
+    m_stripNumbersFace = &face;
+  }
+  if (m_stripNumbers[k] == nullptr) m_stripNumbers[k] = &face.Mask(ChannelNumber(k));
+  return *m_stripNumbers[k];
 }
 
 void GridPainter::DrawZones(int row, int col, const CellSnapshot& cell, PaintList& out) const {
@@ -109,7 +137,7 @@ void GridPainter::DrawZones(int row, int col, const CellSnapshot& cell, PaintLis
 void GridPainter::DrawValueBars(int row, int col, const CellSnapshot& cell, bool overIndication,
                                 PaintList& out) const {
   for (int k = 0; k < GRID_CHANNELS; ++k) {
-    const GdiRect bar = m_geometry.ValueBar(row, col, k, LevelOf(cell, cell.data[k]));
+    const GdiRect bar = GridGeometry::ValueBar(ChannelOf(row, col, k), LevelOf(cell, cell.data[k]));
     if (cell.mask[k] == MASK_OPEN) {
       out.Fill(bar, cell.overMark[k] != 0 && overIndication ? kMarkedValueBar : kValueBar);
     } else if (cell.mask[k] == MASK_SHOWN) {
@@ -142,7 +170,7 @@ GdiFont::Request GridPainter::NumberFont(int escapement) const {
 }
 
 void GridPainter::DrawValueNumbers(int row, int col, const CellSnapshot& cell, PaintList& out) {
-  TextMaskCache::Face& face = m_texts.ForFont(NumberFont(900));
+  TextMaskCache::Face& face = FaceFor(NumberFont(900), m_valueFace);
   const double sw = m_geometry.SlotWidth();
   for (int k = 0; k < GRID_CHANNELS; ++k) {
     if (!cell.IsOpen(k)) continue;
@@ -153,7 +181,7 @@ void GridPainter::DrawValueNumbers(int row, int col, const CellSnapshot& cell, P
 }
 
 void GridPainter::DrawDifferenceNumbers(int row, int col, const CellSnapshot& cell, PaintList& out) {
-  TextMaskCache::Face& face = m_texts.ForFont(NumberFont(2700));
+  TextMaskCache::Face& face = FaceFor(NumberFont(2700), m_differenceFace);
   const double sw = m_geometry.SlotWidth();
   for (int k = 0; k < GRID_CHANNELS; ++k) {
     if (!cell.IsOpen(k)) continue;
@@ -167,23 +195,23 @@ void GridPainter::DrawDifferenceNumbers(int row, int col, const CellSnapshot& ce
 
 void GridPainter::DrawStrip(int row, int col, const CellSnapshot& cell, PaintList& out) {
   const GdiRect label = m_geometry.Label(row, col);
-  TextMaskCache::Face& face = m_texts.ForFont(
-      {QStringLiteral("Arial"), m_geometry.StripFontHeight(row), (label.right - label.left) / 128, 0, 0});
+  TextMaskCache::Face& face =
+      FaceFor({QStringLiteral("Arial"), m_geometry.StripFontHeight(row), (label.right - label.left) / 128, 0, 0},
+              m_stripFace);
   for (int k = 0; k < GRID_CHANNELS; ++k) {
-    const GdiRect strip = m_geometry.StripCell(row, col, k);
+    const GdiRect strip = GridGeometry::StripCell(ChannelOf(row, col, k));
     if (cell.IsOpen(k)) {
       out.Fill(strip, cell.IsAbove(k) ? kAbove : cell.IsBelow(k) ? kBelow : kWithin);
     } else {
       out.Outline(strip, kOutline, kHatchBrush);
     }
-    out.Stamp(face.Mask(ChannelNumber(k)), strip.left + 1, strip.top - 1, kStripText);
+    out.Stamp(StripNumber(face, k), strip.left + 1, strip.top - 1, kStripText);
   }
 }
 
 void GridPainter::DrawVerdict(int row, int col, const CellSnapshot& cell, PaintList& out) {
   const GdiRect label = m_geometry.Label(row, col);
-  TextMaskCache::Face& face =
-      m_texts.ForFont({QStringLiteral("Arial"), label.bottom - label.top, 30, 0, 0});
+  TextMaskCache::Face& face = FaceFor({QStringLiteral("Arial"), label.bottom - label.top, 30, 0, 0}, m_verdictFace);
   const GdiRect box{label.left + 2, label.top + 2, label.right - 2, label.bottom - 2};
   QString text;
   QRgb colour;

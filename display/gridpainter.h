@@ -35,9 +35,17 @@ class GridPainter {
   void DrawValueNumbers(int row, int col, const CellSnapshot& cell, PaintList& out);
   void DrawDifferenceNumbers(int row, int col, const CellSnapshot& cell, PaintList& out);
   void DrawStrip(int row, int col, const CellSnapshot& cell, PaintList& out);
+  // A font looked up for the last request made at one place, kept while requests repeat.
+  struct FaceMemo {
+    GdiFont::Request request;
+    TextMaskCache::Face* face = nullptr;
+  };
+
   const GridGeometry::Channel& ChannelOf(int row, int col, int k) const;
   double LevelOf(const CellSnapshot& cell, uint16_t value) const;
   GdiFont::Request NumberFont(int escapement) const;
+  TextMaskCache::Face& FaceFor(const GdiFont::Request& request, FaceMemo& memo);
+  const TextMask& StripNumber(TextMaskCache::Face& face, int k);
 
   const GridGeometry& m_geometry;
   TextMaskCache& m_texts;
@@ -46,4 +54,15 @@ class GridPainter {
   mutable std::array<GridGeometry::Channel, GRID_CHANNELS> m_channels{};
   mutable int m_channelsRow = -1;
   mutable int m_channelsCol = -1;
+  // The scale of the last view range asked for, which is every channel's of a cell.
+  mutable double m_scaleMin = 0;
+  mutable double m_scaleMax = 0;
+  mutable double m_scale = 0;
+  mutable bool m_scaled = false;
+  FaceMemo m_valueFace;
+  FaceMemo m_differenceFace;
+  FaceMemo m_stripFace;
+  FaceMemo m_verdictFace;
+  const TextMaskCache::Face* m_stripNumbersFace = nullptr;
+  std::array<const TextMask*, GRID_CHANNELS> m_stripNumbers{};  // "00".."31" in that face
 };

@@ -4,7 +4,10 @@
 #include "display/gridpainter.h"
 #include "display/pixelcanvas.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -12,24 +15,9 @@ namespace {
 // Rows drawn together: a band of a full-width image this high stays in the core's cache
 // while every pass of the paint goes over it.
 constexpr int kBandRows = 64;
-constexpr int kDamageRectBudget = 256;
-// A cell whose change falls apart into more pieces than this is redrawn as one box, unless
-// the pieces leave out much of a large cell: each piece costs a replay of the cell's drawing
-// and one more copy to the screen, about what this many pixels cost to draw and copy.
-constexpr int kCellPieceBudget = 8;
-constexpr qint64 kPixelsPerPiece = 4096;
-
-qint64 AreaOf(const QRegion& region) {
-  qint64 area = 0;
-  for (const QRect& part : region) area += qint64{part.width()} * part.height();
-  return area;
-}
-
-bool PiecesPayOff(const QRegion& pieces, const QRect& box) {
-  if (pieces.rectCount() <= kCellPieceBudget) return true;
-  const qint64 saved = qint64{box.width()} * box.height() - AreaOf(pieces);
-  return saved >= pieces.rectCount() * kPixelsPerPiece;
-}
+// Parts a cell's change and a tick's damage are merged down to.
+constexpr int kCellParts = 32;
+constexpr int kTickParts = 64;
 
 }  // namespace
 
@@ -37,7 +25,9 @@ void GridScene::Update(const Layout& layout, const CellSnapshots& cells, bool ov
                        TextMaskCache& texts) {
   const GridGeometry geometry(layout.width, layout.height, layout.rows, layout.cols, layout.showVerdict);
   GridPainter painter(geometry, texts, layout.rows, layout.cols);
-  const bool relayout = !m_recorded || !(layout == m_layout);
+  // The cache starts over only here, where everything is recorded anew before it is drawn.
+  const bool startedOver = texts.StartOverIfFull();
+  const bool relayout = startedOver || !m_recorded || !(layout == m_layout);
   if (relayout) {
     m_layout = layout;
     m_recorded = true;
@@ -71,6 +61,48 @@ void GridScene::Relayout(const GridGeometry& geometry, GridPainter& painter) {
       painter.DrawChannelFrames(r, c, cell.channelFrames);
     }
   }
+  DrawBase();
+}
+
+void GridScene::DrawBase() {
+  QImage full(m_layout.width, m_layout.height, QImage::Format_RGB32);
+  m_base = QImage();
+  m_baseRow.clear();
+  if (full.isNull()) return;
+  PixelCanvas canvas(full);
+  ForEachBand({0, 0, m_layout.width, m_layout.height}, [&](const GdiRect& band) {
+    canvas.SetClip(band);
+    DrawLayoutPasses(canvas);
+  });
+  KeepDistinctRows(full);
+}
+
+// Copying repeated rows from the few distinct ones reads a little memory that stays in the
+// cache instead of a whole second image.
+void GridScene::KeepDistinctRows(const QImage& full) {
+  const qsizetype bytes = qsizetype{m_layout.width} * qsizetype{sizeof(QRgb)};
+  std::vector<int> distinct;  // rows of full, in order of appearance
+  QMultiHash<size_t, int> byHash;
+  for (int y = 0; y < m_layout.height; ++y) {
+    const uchar* line = full.constScanLine(y);
+    const size_t hash = qHashBits(line, static_cast<size_t>(bytes));
+    int index = -1;
+    for (auto it = byHash.constFind(hash); it != byHash.constEnd() && it.key() == hash; ++it) {
+      if (std::memcmp(full.constScanLine(distinct[static_cast<size_t>(*it)]), line, static_cast<size_t>(bytes)) == 0) {
+        index = *it;
+        break;
+      }
+    }
+    if (index < 0) {
+      index = static_cast<int>(distinct.size());
+      distinct.push_back(y);
+      byHash.insert(hash, index);
+    }
+    m_baseRow.push_back(index);
+  }
+  m_base = QImage(m_layout.width, static_cast<int>(distinct.size()), QImage::Format_RGB32);
+  for (size_t i = 0; i < distinct.size(); ++i)
+    std::memcpy(m_base.scanLine(static_cast<int>(i)), full.constScanLine(distinct[i]), static_cast<size_t>(bytes));
 }
 
 void GridScene::RecordCell(GridPainter& painter, int row, int col, const CellSnapshot& drawn) {
@@ -87,48 +119,62 @@ void GridScene::RecordCell(GridPainter& painter, int row, int col, const CellSna
   if (m_layout.showVerdict == 1) painter.DrawVerdict(row, col, drawn, verdict);
   GdiRect covered{0, 0, 0, 0};
   for (const PaintList* list : {&cell.channels, &channels, &cell.verdict, &verdict}) covered = Union(covered, list->Bounds());
-  const QRect box = QRect(covered.left, covered.top, covered.right - covered.left, covered.bottom - covered.top)
-                        .intersected(QRect(0, 0, m_layout.width, m_layout.height));
+  const GdiRect box = Intersection(covered, {0, 0, m_layout.width, m_layout.height});
   // Already damaged (after a complete paint, or a drawing nobody took yet): nothing to find out.
-  const bool known = box.isEmpty() || QRegion(box).subtracted(m_damage).isEmpty();
-  // Every part of the damage is one more replay and the region itself grows dearer with every
-  // part, so once the damage holds many parts a cell's change is added as one box.
-  bool partwise = !known && m_damage.rectCount() < kDamageRectBudget;
-  QRegion changed;
-  if (partwise) {
-    changed = PaintList::Changes(cell.channels, channels).united(PaintList::Changes(cell.verdict, verdict));
-    partwise = PiecesPayOff(changed, box) && m_damage.rectCount() + changed.rectCount() <= kDamageRectBudget;
+  if (!box.IsEmpty() && !m_damage.Covers(box)) {
+    m_cellDamage.Clear();
+    PaintList::Changes(cell.channels, channels, m_cellDamage);
+    PaintList::Changes(cell.verdict, verdict, m_cellDamage);
+    m_cellDamage.Coalesce(kCellParts);
+    m_damage.Add(m_cellDamage);
+    // Damage over half the image becomes the whole image (see TakeDamage), so the cells
+    // still to come need not find out what of theirs changed.
+    if (IsMostOfTheImage(m_damage)) DamageAll();
   }
-  if (!known) AddDamage(partwise ? changed : QRegion(box));
   std::swap(cell.channels, channels);
   std::swap(cell.verdict, verdict);
 }
 
-void GridScene::AddDamage(const QRegion& region) {
-  m_damage += region.intersected(QRect(0, 0, m_layout.width, m_layout.height));
-}
-
 void GridScene::AddDamage(const GdiRect& box) {
-  const GdiRect inside{std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, m_layout.width),
-                       std::min(box.bottom, m_layout.height)};
-  if (inside.IsEmpty()) return;
-  m_damage += QRect(inside.left, inside.top, inside.right - inside.left, inside.bottom - inside.top);
+  if (!m_damage.Covers(box)) m_damage.Add(box);
 }
 
-void GridScene::DamageAll() { AddDamage(GdiRect{0, 0, m_layout.width, m_layout.height}); }
-
-QRegion GridScene::TakeDamage() {
-  QRegion damage;
-  damage.swap(m_damage);
-  return damage;
+void GridScene::DamageAll() {
+  m_damage.Clear();
+  AddDamage(GdiRect{0, 0, m_layout.width, m_layout.height});
 }
 
+// Damage over half the image or more is drawn as the whole image, one part, which a complete
+// paint draws fastest.
+bool GridScene::IsMostOfTheImage(const DamageList& damage) const {
+  return damage.Area() * 2 >= DamageList::Area({0, 0, m_layout.width, m_layout.height});
+}
+
+std::vector<GdiRect> GridScene::TakeDamage() {
+  const GdiRect image{0, 0, m_layout.width, m_layout.height};
+  DamageList inside;
+  for (const GdiRect& part : m_damage.Parts()) inside.Add(Intersection(part, image));
+  m_damage.Clear();
+  if (IsMostOfTheImage(inside)) return {image};
+  inside.Coalesce(kTickParts);
+  return inside.Parts();
+}
+
+// The first passes come as a copy of the base, which holds exactly what they draw.
 void GridScene::Draw(QImage& image, const GdiRect& area) const {
   PixelCanvas canvas(image);
+  ForEachBand(area, [&](const GdiRect& band) {
+    canvas.SetClip(band);
+    canvas.CopyRows(m_base, m_baseRow);
+    DrawCellPasses(canvas);
+  });
+}
+
+template <typename DrawPart>
+void GridScene::ForEachBand(const GdiRect& area, DrawPart draw) const {
   for (int top = area.top; top < area.bottom;) {
     const int bottom = std::min(BandEnd(top), area.bottom);
-    canvas.SetClip({area.left, top, area.right, bottom});
-    DrawBand(canvas);
+    draw(GdiRect{area.left, top, area.right, bottom});
     top = bottom;
   }
 }
@@ -144,7 +190,7 @@ int GridScene::BandEnd(int top) const {
   return std::min(rowEnd, rowTop + (top - rowTop) / height * height + height);
 }
 
-void GridScene::DrawBand(PixelCanvas& canvas) const {
+void GridScene::DrawLayoutPasses(PixelCanvas& canvas) const {
   const int rows = m_layout.rows;
   const int cols = m_layout.cols;
   m_background.Replay(canvas);
@@ -152,6 +198,11 @@ void GridScene::DrawBand(PixelCanvas& canvas) const {
     for (int c = 0; c < cols; ++c) m_cells[c][r].frames.Replay(canvas);
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) m_cells[c][r].channelFrames.Replay(canvas);
+}
+
+void GridScene::DrawCellPasses(PixelCanvas& canvas) const {
+  const int rows = m_layout.rows;
+  const int cols = m_layout.cols;
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) m_cells[c][r].channels.Replay(canvas);
   for (int r = 0; r < rows; ++r)

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "display/cellsnapshot.h"
+#include "display/damagelist.h"
 #include "display/gdirect.h"
 #include "display/gridpainter.h"
 #include "display/paintlist.h"
 #include "display/textmaskcache.h"
 
 #include <QImage>
-#include <QRegion>
 
 #include <cstdint>
 #include <vector>
@@ -36,8 +36,9 @@ class GridScene {
   // Draws the part area of the drawing into image, which has the layout's size.
   void Draw(QImage& image, const GdiRect& area) const;
   void DrawAll(QImage& image) const { Draw(image, {0, 0, m_layout.width, m_layout.height}); }
-  // The parts that changed since the last call (for an image that keeps the drawing).
-  QRegion TakeDamage();
+  // The parts that changed since the last call (for an image that keeps the drawing), inside
+  // the image, few and possibly overlapping.
+  std::vector<GdiRect> TakeDamage();
   // Marks everything changed, as for an image that shows nothing yet.
   void DamageAll();
 
@@ -52,20 +53,30 @@ class GridScene {
   };
 
   void Relayout(const GridGeometry& geometry, GridPainter& painter);
+  void DrawBase();
+  void KeepDistinctRows(const QImage& full);
   void RecordCell(GridPainter& painter, int row, int col, const CellSnapshot& drawn);
   void AddDamage(const GdiRect& box);
-  void AddDamage(const QRegion& region);
+  bool IsMostOfTheImage(const DamageList& damage) const;
   int BandEnd(int top) const;
-  void DrawBand(PixelCanvas& canvas) const;
+  template <typename DrawPart>
+  void ForEachBand(const GdiRect& area, DrawPart draw) const;
+  void DrawLayoutPasses(PixelCanvas& canvas) const;
+  void DrawCellPasses(PixelCanvas& canvas) const;
 
   Layout m_layout;
   bool m_recorded = false;  // false until the first Update
   std::vector<int> m_rowTops;  // where cell rows 1.. start
+  // The passes that only a new layout changes (background, lines, frames), drawn once. Most
+  // of its rows repeat, so it keeps each distinct row once: row y is m_base's m_baseRow[y].
+  QImage m_base;
+  std::vector<int> m_baseRow;
   PaintList m_background;
   PaintList m_overlay;
   bool m_overlayShown = false;
   CellPieces m_cells[GRID_MAX_COLS][GRID_MAX_ROWS];  // [column][row]
   PaintList m_spareChannels;
   PaintList m_spareVerdict;
-  QRegion m_damage;
+  DamageList m_damage;
+  DamageList m_cellDamage;  // one cell's changes, kept for its storage
 };

@@ -1,40 +1,25 @@
 #include "display/paintlist.h"
 
-#include <utility>
+#include <algorithm>
 
 void PaintList::Clear() {
   m_ops.clear();
   m_bounds = {0, 0, 0, 0};
 }
 
-void PaintList::Add(Op op) {
-  // A call that touches no pixel anywhere is left out, so it widens no bounds.
-  if (op.box.IsEmpty()) return;
-  m_bounds = Union(m_bounds, op.box);
-  m_ops.push_back(std::move(op));
-}
-
-void PaintList::Fill(const GdiRect& rect, const PixelCanvas::Brush& brush) {
-  Add({Op::FILL, rect, brush, 0, nullptr, 0, 0});
-}
-
 void PaintList::Outline(const GdiRect& rect, QRgb pen, const PixelCanvas::Brush& brush) {
   Add({Op::OUTLINE, rect, brush, pen, nullptr, 0, 0});
 }
 
-void PaintList::AddStamp(Op::Kind kind, std::shared_ptr<const TextMask> mask, int x, int y, QRgb colour) {
-  const GdiRect& b = mask->Bounds();
+void PaintList::AddStamp(Op::Kind kind, const TextMask& mask, int x, int y, QRgb colour) {
+  const GdiRect& b = mask.Bounds();
   const GdiRect box{x + b.left, y + b.top, x + b.right, y + b.bottom};
-  Add({kind, box, {PixelCanvas::Brush::SOLID, colour}, 0, std::move(mask), x, y});
+  Add({kind, box, {PixelCanvas::Brush::SOLID, colour}, 0, &mask, x, y});
 }
 
-void PaintList::Stamp(std::shared_ptr<const TextMask> mask, int x, int y, QRgb colour) {
-  AddStamp(Op::STAMP, std::move(mask), x, y, colour);
-}
+void PaintList::Stamp(const TextMask& mask, int x, int y, QRgb colour) { AddStamp(Op::STAMP, mask, x, y, colour); }
 
-void PaintList::AndStamp(std::shared_ptr<const TextMask> mask, int x, int y, QRgb bits) {
-  AddStamp(Op::AND_STAMP, std::move(mask), x, y, bits);
-}
+void PaintList::AndStamp(const TextMask& mask, int x, int y, QRgb bits) { AddStamp(Op::AND_STAMP, mask, x, y, bits); }
 
 void PaintList::Replay(PixelCanvas& canvas) const {
   const GdiRect& clip = canvas.Clip();
@@ -60,35 +45,50 @@ void PaintList::Replay(PixelCanvas& canvas) const {
 
 namespace {
 
-QRegion RegionOf(const GdiRect& box) {
-  return box.IsEmpty() ? QRegion() : QRegion(box.left, box.top, box.right - box.left, box.bottom - box.top);
+// The pixels one box covers and the other does not, as at most two boxes: the rows between
+// the old and the new top and bottom when only those moved, likewise the columns, and both
+// boxes otherwise.
+void AddMoved(const GdiRect& a, const GdiRect& b, DamageList& out) {
+  if (a.left == b.left && a.right == b.right) {
+    out.Add({a.left, std::min(a.top, b.top), a.right, std::max(a.top, b.top)});
+    out.Add({a.left, std::min(a.bottom, b.bottom), a.right, std::max(a.bottom, b.bottom)});
+  } else if (a.top == b.top && a.bottom == b.bottom) {
+    out.Add({std::min(a.left, b.left), a.top, std::max(a.left, b.left), a.bottom});
+    out.Add({std::min(a.right, b.right), a.top, std::max(a.right, b.right), a.bottom});
+  } else {
+    out.Add(a);
+    out.Add(b);
+  }
 }
 
 }  // namespace
 
-bool PaintList::Op::SameAs(const Op& other) const {
-  return kind == other.kind && box.left == other.box.left && box.top == other.box.top &&
-         box.right == other.box.right && box.bottom == other.box.bottom && brush.kind == other.brush.kind &&
-         brush.colour == other.brush.colour && pen == other.pen && mask == other.mask && x == other.x &&
-         y == other.y;
+bool PaintList::Op::SameCall(const Op& other) const {
+  return kind == other.kind && brush.kind == other.brush.kind && brush.colour == other.brush.colour &&
+         pen == other.pen && mask == other.mask && x == other.x && y == other.y;
 }
 
-QRegion PaintList::Changes(const PaintList& before, const PaintList& after) {
-  if (before.m_ops.size() != after.m_ops.size()) return RegionOf(before.m_bounds).united(RegionOf(after.m_bounds));
-  QRegion changed;
+bool PaintList::Op::SameAs(const Op& other) const {
+  return SameCall(other) && box.left == other.box.left && box.top == other.box.top &&
+         box.right == other.box.right && box.bottom == other.box.bottom;
+}
+
+void PaintList::Changes(const PaintList& before, const PaintList& after, DamageList& out) {
+  if (before.m_ops.size() != after.m_ops.size()) {
+    out.Add(before.m_bounds);
+    out.Add(after.m_bounds);
+    return;
+  }
   for (size_t i = 0; i < before.m_ops.size(); ++i) {
     const Op& a = before.m_ops[i];
     const Op& b = after.m_ops[i];
     if (a.SameAs(b)) continue;
-    Op moved = b;
-    moved.box = a.box;
     // The same fill over another box paints the pixels both boxes share just as before.
-    if (a.kind == Op::FILL && moved.SameAs(a)) {
-      changed += RegionOf(a.box).xored(RegionOf(b.box));
+    if (a.kind == Op::FILL && a.SameCall(b)) {
+      AddMoved(a.box, b.box, out);
     } else {
-      changed += RegionOf(a.box);
-      changed += RegionOf(b.box);
+      out.Add(a.box);
+      out.Add(b.box);
     }
   }
-  return changed;
 }

@@ -5,29 +5,31 @@
 
 namespace {
 
-constexpr int kWideFill = 16;  // pixels from which a row is filled by memcpy
+constexpr int kByteFill = 64;  // pixels from which a fill of four equal bytes is a memset
 
 // Pattern bit of the diagonal cross hatch at image position x, y (both >= 0).
 bool HatchBit(int x, int y) { return ((x - y) & 7) == 0 || ((x + y) & 7) == 7; }
 
+// One row of a fill in stores of four pixels, the last four overlapping where the width is
+// no multiple of four. Most fills are a few dozen pixels wide, where calling memset or memcpy
+// for every row costs more than the row itself.
+inline void FillSpan(QRgb* p, int width, QRgb colour) {
+  if (width < 4) {
+    for (int i = 0; i < width; ++i) p[i] = colour;
+    return;
+  }
+  const QRgb quad[4] = {colour, colour, colour, colour};
+  int x = 0;
+  for (; x + 4 <= width; x += 4) std::memcpy(p + x, quad, sizeof quad);
+  if (x < width) std::memcpy(p + width - 4, quad, sizeof quad);
+}
+
 // Rows of a narrow column are the common case (channel slots and lines are a few pixels
-// wide), so the narrow widths get loops without a per-row call.
+// wide), so the narrowest widths get loops without a per-row test.
 template <int W>
 void FillColumn(QRgb* p, qsizetype stride, int rows, QRgb colour) {
   for (; rows > 0; --rows, p += stride)
     for (int i = 0; i < W; ++i) p[i] = colour;
-}
-
-// The first row by doubling, every further row as a copy of it, so wide fills run at the
-// speed of memcpy whatever the compiler makes of a plain loop.
-void FillWide(QRgb* p, qsizetype stride, int width, int rows, QRgb colour) {
-  p[0] = colour;
-  for (int done = 1; done < width;) {
-    const int n = std::min(done, width - done);
-    std::memcpy(p + done, p, static_cast<size_t>(n) * sizeof(QRgb));
-    done += n;
-  }
-  for (int row = 1; row < rows; ++row) std::memcpy(p + row * stride, p, static_cast<size_t>(width) * sizeof(QRgb));
 }
 
 // A colour of four equal bytes (white, black) is a byte fill, which stores without reading.
@@ -50,17 +52,9 @@ void FillRows(QRgb* p, qsizetype stride, int width, int rows, QRgb colour) {
       return FillColumn<2>(p, stride, rows, colour);
     case 3:
       return FillColumn<3>(p, stride, rows, colour);
-    case 4:
-      return FillColumn<4>(p, stride, rows, colour);
-    case 5:
-      return FillColumn<5>(p, stride, rows, colour);
-    case 6:
-      return FillColumn<6>(p, stride, rows, colour);
     default:
-      if (width >= kWideFill) {
-        return IsByteFill(colour) ? FillBytes(p, stride, width, rows, colour) : FillWide(p, stride, width, rows, colour);
-      }
-      for (; rows > 0; --rows, p += stride) std::fill(p, p + width, colour);
+      if (width >= kByteFill && IsByteFill(colour)) return FillBytes(p, stride, width, rows, colour);
+      for (; rows > 0; --rows, p += stride) FillSpan(p, width, colour);
   }
 }
 
@@ -73,6 +67,15 @@ PixelCanvas::PixelCanvas(QImage& image)
       m_clip(m_image) {}
 
 void PixelCanvas::SetClip(const GdiRect& box) { m_clip = Intersection(box, m_image); }
+
+void PixelCanvas::CopyRows(const QImage& source, const std::vector<int>& sourceRow) {
+  if (m_clip.IsEmpty() || source.width() < m_clip.right || static_cast<int>(sourceRow.size()) < m_clip.bottom) return;
+  const size_t bytes = static_cast<size_t>(m_clip.right - m_clip.left) * sizeof(QRgb);
+  for (int y = m_clip.top; y < m_clip.bottom; ++y) {
+    const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(sourceRow[static_cast<size_t>(y)]));
+    std::memcpy(Line(y) + m_clip.left, from + m_clip.left, bytes);
+  }
+}
 
 void PixelCanvas::Fill(const GdiRect& rect, const Brush& brush) {
   GdiRect r = rect;
@@ -90,16 +93,14 @@ void PixelCanvas::Outline(const GdiRect& rect, QRgb pen, const Brush& brush) {
   Fill({rect.left, rect.top, rect.right, rect.top + 1}, border);
   Fill({rect.left, rect.bottom - 1, rect.right, rect.bottom}, border);
   const GdiRect middle{rect.left, rect.top + 1, rect.right, rect.bottom - 1};
-  if (brush.kind == Brush::SOLID && rect.right - rect.left < kWideFill) {
-    return FillFramedRows(middle, pen, brush.colour);
-  }
+  if (brush.kind == Brush::SOLID) return FillFramedRows(middle, pen, brush.colour);
   Fill({rect.left, middle.top, rect.left + 1, middle.bottom}, border);
   Fill({rect.right - 1, middle.top, rect.right, middle.bottom}, border);
   Fill({rect.left + 1, middle.top, rect.right - 1, middle.bottom}, brush);
 }
 
-// Rows of a narrow outline between its top and bottom border: the pen at both ends, the
-// colour between them, written row by row in one pass.
+// Rows of an outline between its top and bottom border: the pen at both ends, the colour
+// between them, written row by row in one pass.
 void PixelCanvas::FillFramedRows(const GdiRect& rows, QRgb pen, QRgb colour) {
   GdiRect r = rows;
   if (!ClipTo(r)) return;
@@ -109,7 +110,7 @@ void PixelCanvas::FillFramedRows(const GdiRect& rows, QRgb pen, QRgb colour) {
   const int innerRight = std::min(r.right, rows.right - 1);
   for (int y = r.top; y < r.bottom; ++y) {
     QRgb* line = Line(y);
-    for (int x = innerLeft; x < innerRight; ++x) line[x] = colour;
+    FillSpan(line + innerLeft, innerRight - innerLeft, colour);
     if (leftEdge) line[rows.left] = pen;
     if (rightEdge) line[rows.right - 1] = pen;
   }

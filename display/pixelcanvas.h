@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QRgb>
 
+#include <vector>
+
 // Direct drawing on the scanlines of an RGB32 image with GDI's rectangle rules. Everything
 // is clipped to the clip box, which is the whole image unless narrowed.
 class PixelCanvas {
@@ -26,6 +28,9 @@ class PixelCanvas {
   void SetClip(const GdiRect& box);
   const GdiRect& Clip() const { return m_clip; }
 
+  // Copies the pixels inside the clip box from source, an RGB32 image as wide as this one:
+  // row y from its row sourceRow[y].
+  void CopyRows(const QImage& source, const std::vector<int>& sourceRow);
   void Fill(const GdiRect& rect, const Brush& brush);
   // Border in the pen colour, inside filled with the brush.
   void Outline(const GdiRect& rect, QRgb pen, const Brush& brush);

@@ -1,7 +1,7 @@
 // The fast scanline drawing against the literal QPainter drawing, pixel for pixel.
 #include "display/colorbar.h"
 #include "gridfixture.h"
-#include "referencegridpainter.h"
+#include "tests/reference/referencegridpainter.h"
 
 #include <gtest/gtest.h>
 

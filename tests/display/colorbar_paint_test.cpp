@@ -1,6 +1,6 @@
 // Pixel probes of one paint at coordinates the grid's geometry formulas give.
 #include "display/colorbar.h"
-#include "expectedgeometry.h"
+#include "tests/reference/expectedgeometry.h"
 #include "gridfixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Verdicts, fail count, over-marks and sweeps, hit test, mask cycling and attachment.
 #include "display/colorbar.h"
-#include "expectedgeometry.h"
+#include "tests/reference/expectedgeometry.h"
 #include "gridfixture.h"
 
 #include <QFrame>

@@ -1,7 +1,7 @@
 // The repaint tick draws only what changed into its kept image; after any change the kept
 // image must still be the image of one complete paint of the same state.
 #include "display/colorbar.h"
-#include "expectedgeometry.h"
+#include "tests/reference/expectedgeometry.h"
 #include "gridfixture.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +235,28 @@ TEST_F(QuietTick, ResizeRedrawsEverything) {
   grid.resize(500, 180);
   EXPECT_EQ(grid.RepaintTick(), QRegion(0, 0, 500, 180));
   EXPECT_EQ(grid.KeptImage().size(), QSize(500, 180));
+}
+
+// Values that keep moving fill the text cache until it starts over. Cells that did not change
+// since are drawn again when the overlay leaves, with the numbers they showed.
+TEST(TextCacheStartsOver, EveryCellIsStillDrawnExactly) {
+  CColorBar grid;
+  grid.resize(320, 220);
+  SetGrid(grid, 2, 2, {65535, 1, 1000, 1000, MASK_OPEN, 0, 2000});
+  grid.RepaintTick();
+  GridCell& moving = grid.m_cells[0][0];
+  // 32 new numbers in each of two faces every tick: past the limit of a face well before the end.
+  for (int tick = 0; tick < 300; ++tick) {
+    for (int k = 0; k < GRID_CHANNELS; ++k) moving.data[k] = static_cast<uint16_t>(2 + tick * GRID_CHANNELS + k);
+    grid.RepaintTick();
+  }
+  moving.data[0] = 0;  // below its limit: the cell fails and the "PASS" overlay goes
+  ASSERT_FALSE(grid.RepaintTick().isEmpty());
+  CColorBar complete;
+  CopyState(grid, complete);
+  QPoint where;
+  EXPECT_EQ(Mismatches(grid.KeptImage(), PaintGrid(complete, grid.width(), grid.height()), where), 0)
+      << "first at " << where.x() << "," << where.y();
 }
 
 }  // namespace

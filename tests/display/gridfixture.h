@@ -1,7 +1,7 @@
 #pragma once
 
 #include "display/colorbar.h"
-#include "referencegridpainter.h"
+#include "tests/reference/referencegridpainter.h"
 
 #include <QImage>
 
