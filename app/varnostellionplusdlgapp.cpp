@@ -41,10 +41,6 @@ void ScheduleScreenshot(CVarnostellionPlusDlgDlg& window, const QString& file, i
 }  // namespace
 
 int CVarnostellionPlusDlgApp::InitInstance(const ProgramOptions& options) {
-  if (!options.error.isEmpty()) {
-    std::fprintf(stderr, "%s\n", options.error.toLocal8Bit().constData());
-    return 2;
-  }
   const plat::SingleInstance instance(QString::fromLatin1(kInstanceName));
   if (instance.IsAnotherRunning()) {
     plat::Prompts().ShowMessage(nullptr, tr("已经运行了一个程序，禁止同时开启两个相同的程序!"),

@@ -13,6 +13,6 @@ class CVarnostellionPlusDlgApp {
   // The name of the lock that tells a second copy that one already runs.
   static constexpr const char* kInstanceName = "{A3F31077923E447CB7E532595EF67D21}";
 
-  // Runs the program; the process's exit code.
+  // Runs the program with options that main has accepted; the process's exit code.
   int InitInstance(const ProgramOptions& options);
 };

@@ -13,7 +13,6 @@
 #include <array>
 
 #include "dialogs/aboutdlg.h"
-#include "display/gdifont.h"
 #include "platform/devicenotice.h"
 #include "platform/devicenotifier.h"
 #include "platform/operatorprompts.h"
