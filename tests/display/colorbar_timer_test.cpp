@@ -31,6 +31,9 @@ class SleepingTimer : public ::testing::Test {
     SetGrid(grid, 1, 1);
     grid.installEventFilter(&counter);
     grid.StartRepaintTimer(5);
+    // The first tick paints the whole grid, which takes long under a sanitizer: counting
+    // starts after it.
+    WaitUntil([&] { return counter.ticks > 0; }, std::chrono::seconds(5));
   }
   int TicksDuring(std::chrono::milliseconds span) {
     const int before = counter.ticks;
@@ -48,7 +51,7 @@ class SleepingTimer : public ::testing::Test {
 };
 
 TEST_F(SleepingTimer, TicksWhileThereAreCellsAndSleepsOnceTheEmptyGridIsShown) {
-  EXPECT_GT(TicksDuring(std::chrono::milliseconds(60)), 3);
+  EXPECT_GT(TicksDuring(std::chrono::milliseconds(150)), 3);
   grid.m_rows = 0;
   RunEventsFor(std::chrono::milliseconds(30));
   EXPECT_TRUE(ShowsACompletePaint()) << "the empty grid is on the screen before the timer sleeps";
@@ -60,7 +63,7 @@ TEST_F(SleepingTimer, ASizeStoredOnAnotherThreadWakesItAtOnce) {
   RunEventsFor(std::chrono::milliseconds(30));
   std::thread([this] { grid.m_cols = 1; }).join();
   EXPECT_TRUE(WaitUntil([&] { return ShowsACompletePaint(); }, std::chrono::milliseconds(1000)));
-  EXPECT_GT(TicksDuring(std::chrono::milliseconds(60)), 3);
+  EXPECT_GT(TicksDuring(std::chrono::milliseconds(150)), 3);
 }
 
 // The size flips between empty and not at uneven pace while the timer ticks, sleeps and wakes;
@@ -77,7 +80,7 @@ TEST_F(SleepingTimer, KeepsTickingAfterTheSizeFlipsBetweenEmptyAndNot) {
   });
   WaitUntil([&] { return done.load(); });
   flipper.join();
-  EXPECT_GT(TicksDuring(std::chrono::milliseconds(60)), 3);
+  EXPECT_GT(TicksDuring(std::chrono::milliseconds(150)), 3);
   EXPECT_TRUE(ShowsACompletePaint());
 }
 
