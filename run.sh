@@ -13,12 +13,16 @@ arguments=("$@")
 [ ${#arguments[@]} -gt 0 ] || arguments=(--simulate expansion:3x3)
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  screenshot="${TMPDIR:-/tmp}/varnostellion-main-window.png"
+  # A screenshot asked for on the command line is kept; otherwise one goes to a known place.
+  screenshot_option=(--screenshot "${TMPDIR:-/tmp}/varnostellion-main-window.png")
+  for argument in "${arguments[@]}"; do
+    [ "$argument" != --screenshot ] || screenshot_option=()
+  done
   screen="$(mktemp)"
   trap 'rm -f "$screen"' EXIT
   echo '{"screens": [{"name": "offscreen", "x": 0, "y": 0, "width": 1920, "height": 1080}]}' > "$screen"
   echo "No display: running the tester offscreen for a few seconds."
-  QT_QPA_PLATFORM="offscreen:configfile=$screen" build/default/varnostellion "${arguments[@]}" --screenshot "$screenshot"
+  QT_QPA_PLATFORM="offscreen:configfile=$screen" build/default/varnostellion "${arguments[@]}" "${screenshot_option[@]}"
   exit
 fi
 exec build/default/varnostellion "${arguments[@]}"
