@@ -78,12 +78,16 @@ void CVarnostellionPlusDlgDlg::ReportUnopenableBoard() {
 
 void CVarnostellionPlusDlgDlg::OnBoardArrived() {
   m_arrivalRetry.stop();
+  BeginIdentification();
+  SetTopLevelMenusEnabled(true);
+}
+
+void CVarnostellionPlusDlgDlg::BeginIdentification() {
   ++m_arrivals;
   m_boardState = BoardState::Identifying;
   setWindowTitle(tr("USB设备已经插入"));
   ShowProgress();
   m_evIdentify.Set();
-  SetTopLevelMenusEnabled(true);
 }
 
 void CVarnostellionPlusDlgDlg::EnterNoBoardState() {

@@ -85,12 +85,8 @@ void CVarnostellionPlusDlgDlg::OnInitDialog() {
 
   const bool absent = m_device.Connect();
   if (!absent) {
-    ++m_arrivals;
-    m_boardState = BoardState::Identifying;
-    setWindowTitle(tr("USB设备已经插入"));
-    ShowProgress();
+    BeginIdentification();
     m_statusBar.m_progress.setValue(0);
-    m_evIdentify.Set();
   } else {
     setWindowTitle(tr("设备已经断开"));
     SetTopLevelMenusEnabled(false);

@@ -148,10 +148,11 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   std::optional<QString> ReadDeviceType();
 
   void OnBoardArrived();
+  // The window shows the board as found and the dispatcher identifies it.
+  void BeginIdentification();
   void ReportUnopenableBoard();
   void RetryArrival();
   void EnterNoBoardState();
-  void ShowBoardReadFailure();
 
   void ToggleIndication();
   void ToggleFlag(std::uint8_t bit);

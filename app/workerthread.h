@@ -81,7 +81,6 @@ class CWorkerThread {
   int Dispatchers() const;
 
  private:
-
   void Run();
   bool LeaveWait(int index);
   bool EnterWait();

@@ -189,7 +189,7 @@ bool CUSBChannel::ReadChannelValues(ChannelValues& values) {
 
 bool CUSBChannel::LoadExpansionTable() {
   std::lock_guard channel(m_channelLock);
-  std::array<std::uint8_t, ExpansionEntry::kCount * ExpansionEntry::kSize> table{};
+  decltype(m_expansionTable) table{};
   for (std::uint16_t address : kTableQuarters) {
     Block quarter{};
     if (!ReadMemory(address, 64, quarter)) return false;

@@ -121,12 +121,10 @@ bool CUSBHardWare::IsBoardPresent() {
 }
 
 bool CUSBHardWare::WriteReport(const plat::Report& report) {
-  std::lock_guard hardware(m_hardwareLock);
   return m_handle && m_handle->WriteReport(report);
 }
 
 bool CUSBHardWare::ReadReport() {
-  std::lock_guard hardware(m_hardwareLock);
   if (m_handle && m_handle->ReadReport(m_receive, ReplyBound())) {
     m_receive[0] = 0;
     return true;

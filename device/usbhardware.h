@@ -73,11 +73,6 @@ class CUSBHardWare : public hiddata {
   // its handle has not been found gone.
   bool IsBoardPresent();
 
-  // One output report; false when it could not be delivered. Counted by the caller.
-  bool WriteReport(const plat::Report& report);
-  // Reads the next input report into the receive buffer, waiting at most the exchange bound;
-  // after a failure or a time-out the buffer is zero-filled, never left holding an earlier reply.
-  bool ReadReport();
   const plat::Report& ReceiveBuffer() const { return m_receive; }
 
   // One command on the wire: its request reports, then, when it has one, its reply into the
@@ -116,6 +111,12 @@ class CUSBHardWare : public hiddata {
   bool ReplaceHandle();
 
  private:
+  // The two halves of an exchange, called by Transact under the hardware lock.
+  // One output report; false when it could not be delivered. Counted by the caller.
+  bool WriteReport(const plat::Report& report);
+  // Reads the next input report into the receive buffer, waiting at most the exchange bound;
+  // after a failure or a time-out the buffer is zero-filled, never left holding an earlier reply.
+  bool ReadReport();
   bool Fail();
   bool Settle(bool writesData);
   void TakeStrayReport(bool& unasked);

@@ -1,5 +1,6 @@
 #include "display/colorbar.h"
 
+#include "display/gdirect.h"
 #include "display/gridgeometry.h"
 
 #include <QEvent>
@@ -148,7 +149,7 @@ QRegion CColorBar::RepaintTick() {
   QRegion damage;
   for (const GdiRect& part : m_scene.TakeDamage()) {
     m_scene.Draw(m_frame, part);
-    damage += QRect(part.left, part.top, part.right - part.left, part.bottom - part.top);
+    damage += ToQRect(part);
   }
   return damage;
 }

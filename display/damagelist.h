@@ -18,7 +18,6 @@ class DamageList {
     return box.IsEmpty() ? 0 : int64_t{box.right - box.left} * (box.bottom - box.top);
   }
 
-  bool IsEmpty() const { return m_parts.empty(); }
   const std::vector<GdiRect>& Parts() const { return m_parts; }
   // The sum of the parts' areas (pixels where parts overlap count more than once).
   int64_t Area() const;

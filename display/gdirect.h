@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRect>
+
 #include <algorithm>
 
 // A GDI-style rectangle: a fill covers left..right-1 x top..bottom-1; an outline is drawn on
@@ -24,3 +26,5 @@ inline GdiRect Union(const GdiRect& a, const GdiRect& b) {
 inline GdiRect Intersection(const GdiRect& a, const GdiRect& b) {
   return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
+
+inline QRect ToQRect(const GdiRect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }

@@ -37,10 +37,8 @@ class GridGeometry {
   double Y0(int row) const { return row * m_ch; }
   // Preview coordinates reach further down by trunc(CH) / 8.
   int Extend(int y) const { return m_preview ? Trunc(y + m_ext) : y; }
-  // Distance in pixels from the top of the bar area down to value v, limited to 0..BH.
-  double Level(double v, double viewMin, double viewMax) const { return LevelAt(v, viewMin, Scale(viewMin, viewMax)); }
-  // The same in two steps, for many values of one view range: pixels per unit of value,
-  // then the level with that scale.
+  // Distance in pixels from the top of the bar area down to value v, limited to 0..BH, in two
+  // steps for the many values of one view range: pixels per unit of value, then the level.
   double Scale(double viewMin, double viewMax) const;
   double LevelAt(double v, double viewMin, double scale) const {
     double level = m_bh - scale * (v - viewMin);

@@ -3,7 +3,6 @@
 #include <QString>
 
 #include <array>
-#include <cstring>
 
 namespace {
 
@@ -61,35 +60,21 @@ void GridPainter::DrawChannelFrames(int row, int col, PaintList& out) const {
   for (int k = 0; k < GRID_CHANNELS; ++k) out.Outline(m_geometry.ChannelFrame(row, col, k), kOutline, kWhiteBrush);
 }
 
+// Every pass of a cell asks for the same 32 channel boxes and the same scale, so they are
+// worked out once a cell.
 void GridPainter::DrawChannels(int row, int col, const CellSnapshot& cell, bool overIndication, PaintList& out) {
-  DrawZones(row, col, cell, out);
-  DrawValueBars(row, col, cell, overIndication, out);
-  DrawReferenceLines(row, col, cell, out);
-  DrawClosedColumns(row, col, cell, out);
-  DrawValueNumbers(row, col, cell, out);
-  DrawDifferenceNumbers(row, col, cell, out);
+  for (int k = 0; k < GRID_CHANNELS; ++k) m_channels[k] = m_geometry.ChannelAt(row, col, k);
+  m_scale = m_geometry.Scale(cell.viewMin, cell.viewMax);
+  DrawZones(cell, out);
+  DrawValueBars(cell, overIndication, out);
+  DrawReferenceLines(cell, out);
+  DrawClosedColumns(cell, out);
+  DrawValueNumbers(cell, out);
+  DrawDifferenceNumbers(cell, out);
   DrawStrip(row, col, cell, out);
 }
 
-// Every pass of a cell asks for the same 32 channel boxes, so they are worked out once a cell.
-const GridGeometry::Channel& GridPainter::ChannelOf(int row, int col, int k) const {
-  if (row != m_channelsRow || col != m_channelsCol) {
-    for (int i = 0; i < GRID_CHANNELS; ++i) m_channels[i] = m_geometry.ChannelAt(row, col, i);
-    m_channelsRow = row;
-    m_channelsCol = col;
-  }
-  return m_channels[k];
-}
-
 double GridPainter::LevelOf(const CellSnapshot& cell, uint16_t value) const {
-  // Compared bit for bit: 0 and -0 give scales of opposite sign over an empty range.
-  if (!m_scaled || std::memcmp(&m_scaleMin, &cell.viewMin, sizeof(double)) != 0 ||
-      std::memcmp(&m_scaleMax, &cell.viewMax, sizeof(double)) != 0) {
-    m_scaleMin = cell.viewMin;
-    m_scaleMax = cell.viewMax;
-    m_scale = m_geometry.Scale(cell.viewMin, cell.viewMax);
-    m_scaled = true;
-  }
   return m_geometry.LevelAt(value, cell.viewMin, m_scale);
 }
 
@@ -112,20 +97,20 @@ const TextMask& GridPainter::StripNumber(TextMaskCache::Face& face, int k) {
   return *m_stripNumbers[k];
 }
 
-void GridPainter::DrawZones(int row, int col, const CellSnapshot& cell, PaintList& out) const {
+void GridPainter::DrawZones(const CellSnapshot& cell, PaintList& out) const {
   // Upper zones, lower zones and bands are three passes, so a later one may cover an earlier.
   for (int k = 0; k < GRID_CHANNELS; ++k) {
-    const auto& ch = ChannelOf(row, col, k);
+    const auto& ch = m_channels[k];
     const double high = LevelOf(cell, cell.thresholdHigh[k]);
     if (high > 0) out.Fill({ch.colL, ch.top0, ch.colR, GridGeometry::Trunc(ch.top0 + high)}, kAbove);
   }
   for (int k = 0; k < GRID_CHANNELS; ++k) {
-    const auto& ch = ChannelOf(row, col, k);
+    const auto& ch = m_channels[k];
     const double low = LevelOf(cell, cell.thresholdLow[k]);
     if (low > 0) out.Fill({ch.colL, GridGeometry::Trunc(ch.top0 + low), ch.colR, ch.barBottom}, kBelow);
   }
   for (int k = 0; k < GRID_CHANNELS; ++k) {
-    const auto& ch = ChannelOf(row, col, k);
+    const auto& ch = m_channels[k];
     const double a = LevelOf(cell, cell.thresholdHigh[k]);
     const double b = LevelOf(cell, cell.thresholdLow[k]);
     if (!(a > 0 || b > 0)) continue;
@@ -134,10 +119,9 @@ void GridPainter::DrawZones(int row, int col, const CellSnapshot& cell, PaintLis
   }
 }
 
-void GridPainter::DrawValueBars(int row, int col, const CellSnapshot& cell, bool overIndication,
-                                PaintList& out) const {
+void GridPainter::DrawValueBars(const CellSnapshot& cell, bool overIndication, PaintList& out) const {
   for (int k = 0; k < GRID_CHANNELS; ++k) {
-    const GdiRect bar = GridGeometry::ValueBar(ChannelOf(row, col, k), LevelOf(cell, cell.data[k]));
+    const GdiRect bar = GridGeometry::ValueBar(m_channels[k], LevelOf(cell, cell.data[k]));
     if (cell.mask[k] == MASK_OPEN) {
       out.Fill(bar, cell.overMark[k] != 0 && overIndication ? kMarkedValueBar : kValueBar);
     } else if (cell.mask[k] == MASK_SHOWN) {
@@ -146,20 +130,20 @@ void GridPainter::DrawValueBars(int row, int col, const CellSnapshot& cell, bool
   }
 }
 
-void GridPainter::DrawReferenceLines(int row, int col, const CellSnapshot& cell, PaintList& out) const {
+void GridPainter::DrawReferenceLines(const CellSnapshot& cell, PaintList& out) const {
   for (int k = 0; k < GRID_CHANNELS; ++k) {
     const double level = LevelOf(cell, cell.reference[k]);
     if (!(level > 0)) continue;
-    const auto& ch = ChannelOf(row, col, k);
+    const auto& ch = m_channels[k];
     const int y1 = GridGeometry::Trunc(ch.top0 + level - 2);
     out.Fill({ch.colL, y1, ch.colR, y1 + 2}, kReference);
   }
 }
 
-void GridPainter::DrawClosedColumns(int row, int col, const CellSnapshot& cell, PaintList& out) const {
+void GridPainter::DrawClosedColumns(const CellSnapshot& cell, PaintList& out) const {
   for (int k = 0; k < GRID_CHANNELS; ++k) {
     if ((cell.mask[k] & 1) == 0) continue;
-    const auto& ch = ChannelOf(row, col, k);
+    const auto& ch = m_channels[k];
     out.Outline({ch.colL, ch.top0, ch.colR, ch.barBottom}, kOutline, kHatchBrush);
   }
 }
@@ -169,23 +153,23 @@ GdiFont::Request GridPainter::NumberFont(int escapement) const {
           escapement, 0};
 }
 
-void GridPainter::DrawValueNumbers(int row, int col, const CellSnapshot& cell, PaintList& out) {
+void GridPainter::DrawValueNumbers(const CellSnapshot& cell, PaintList& out) {
   TextMaskCache::Face& face = FaceFor(NumberFont(900), m_valueFace);
   const double sw = m_geometry.SlotWidth();
   for (int k = 0; k < GRID_CHANNELS; ++k) {
     if (!cell.IsOpen(k)) continue;
-    const auto& ch = ChannelOf(row, col, k);
+    const auto& ch = m_channels[k];
     out.Stamp(face.NumberMask(cell.data[k]), GridGeometry::Trunc(ch.colL + sw / 8),
                    ch.barBottom - 1, kValueText);
   }
 }
 
-void GridPainter::DrawDifferenceNumbers(int row, int col, const CellSnapshot& cell, PaintList& out) {
+void GridPainter::DrawDifferenceNumbers(const CellSnapshot& cell, PaintList& out) {
   TextMaskCache::Face& face = FaceFor(NumberFont(2700), m_differenceFace);
   const double sw = m_geometry.SlotWidth();
   for (int k = 0; k < GRID_CHANNELS; ++k) {
     if (!cell.IsOpen(k)) continue;
-    const auto& ch = ChannelOf(row, col, k);
+    const auto& ch = m_channels[k];
     const QRgb colour = cell.IsAbove(k) ? kValueText : cell.IsBelow(k) ? kBelowText : kWithinText;
     const int difference = int{cell.data[k]} - int{cell.reference[k]};
     out.Stamp(face.NumberMask(difference), GridGeometry::Trunc(ch.colL + 2 * sw / 3 + sw / 8),
@@ -199,7 +183,7 @@ void GridPainter::DrawStrip(int row, int col, const CellSnapshot& cell, PaintLis
       FaceFor({QStringLiteral("Arial"), m_geometry.StripFontHeight(row), (label.right - label.left) / 128, 0, 0},
               m_stripFace);
   for (int k = 0; k < GRID_CHANNELS; ++k) {
-    const GdiRect strip = GridGeometry::StripCell(ChannelOf(row, col, k));
+    const GdiRect strip = GridGeometry::StripCell(m_channels[k]);
     if (cell.IsOpen(k)) {
       out.Fill(strip, cell.IsAbove(k) ? kAbove : cell.IsBelow(k) ? kBelow : kWithin);
     } else {

@@ -28,12 +28,12 @@ class GridPainter {
   void DrawPassOverlay(PaintList& out);
 
  private:
-  void DrawZones(int row, int col, const CellSnapshot& cell, PaintList& out) const;
-  void DrawValueBars(int row, int col, const CellSnapshot& cell, bool overIndication, PaintList& out) const;
-  void DrawReferenceLines(int row, int col, const CellSnapshot& cell, PaintList& out) const;
-  void DrawClosedColumns(int row, int col, const CellSnapshot& cell, PaintList& out) const;
-  void DrawValueNumbers(int row, int col, const CellSnapshot& cell, PaintList& out);
-  void DrawDifferenceNumbers(int row, int col, const CellSnapshot& cell, PaintList& out);
+  void DrawZones(const CellSnapshot& cell, PaintList& out) const;
+  void DrawValueBars(const CellSnapshot& cell, bool overIndication, PaintList& out) const;
+  void DrawReferenceLines(const CellSnapshot& cell, PaintList& out) const;
+  void DrawClosedColumns(const CellSnapshot& cell, PaintList& out) const;
+  void DrawValueNumbers(const CellSnapshot& cell, PaintList& out);
+  void DrawDifferenceNumbers(const CellSnapshot& cell, PaintList& out);
   void DrawStrip(int row, int col, const CellSnapshot& cell, PaintList& out);
   // A font looked up for the last request made at one place, kept while requests repeat.
   struct FaceMemo {
@@ -41,7 +41,6 @@ class GridPainter {
     TextMaskCache::Face* face = nullptr;
   };
 
-  const GridGeometry::Channel& ChannelOf(int row, int col, int k) const;
   double LevelOf(const CellSnapshot& cell, uint16_t value) const;
   GdiFont::Request NumberFont(int escapement) const;
   TextMaskCache::Face& FaceFor(const GdiFont::Request& request, FaceMemo& memo);
@@ -51,14 +50,9 @@ class GridPainter {
   TextMaskCache& m_texts;
   int m_rows;
   int m_cols;
-  mutable std::array<GridGeometry::Channel, GRID_CHANNELS> m_channels{};
-  mutable int m_channelsRow = -1;
-  mutable int m_channelsCol = -1;
-  // The scale of the last view range asked for, which is every channel's of a cell.
-  mutable double m_scaleMin = 0;
-  mutable double m_scaleMax = 0;
-  mutable double m_scale = 0;
-  mutable bool m_scaled = false;
+  // Of the cell being drawn.
+  std::array<GridGeometry::Channel, GRID_CHANNELS> m_channels{};
+  double m_scale = 0;
   FaceMemo m_valueFace;
   FaceMemo m_differenceFace;
   FaceMemo m_stripFace;

@@ -1,6 +1,7 @@
 #include "display/statusbarex.h"
 
 #include "display/gdifont.h"
+#include "display/gdirect.h"
 
 #include <QBrush>
 #include <QFontMetrics>
@@ -12,8 +13,6 @@ namespace {
 
 constexpr int kDefaultPaneWidth = 100;
 const QColor kHatchColour(155, 155, 155);
-
-QRect ToQRect(const GdiRect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
 }  // namespace
 

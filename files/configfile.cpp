@@ -108,13 +108,9 @@ void CConfigFile::OnSaveConfigFile() {
       plat::Prompts().AskSaveFile(m_context.owner, ConfigFileFilter(), QStringLiteral(".ini"));
   if (!path) return;
   plat::ProfileFile file = plat::ProfileFile::Open(*path);
-  // A file that would not be saved anyway costs no board reads.
-  if (!file.Whole()) {
-    ShowOutcome(false, QString(), tr("文件保存失败！"), tr("参数保存"));
-    return;
-  }
   const std::uint64_t failuresBefore = m_context.device.FailedExchanges();
-  const std::optional<QString> deviceType = m_context.readDeviceType();
+  // A file that would not be saved anyway costs no board reads.
+  const std::optional<QString> deviceType = file.Whole() ? m_context.readDeviceType() : std::nullopt;
   if (deviceType) {
     SaveCommonSections(file, *deviceType);
     if (*deviceType == kSingleBoardType) {
@@ -189,28 +185,23 @@ void CConfigFile::OnLoadConfigFile() {
   // A file too large to be a configuration file, or one that cannot be read, is refused
   // before anything else is done.
   const plat::ProfileFile file = plat::ProfileFile::Open(*path);
-  if (!file.Whole()) {
-    ShowOutcome(false, QString(), tr("文件载入失败！"), tr("参数载入"));
-    return;
-  }
   const std::uint64_t failuresBefore = m_context.device.FailedExchanges();
-  const std::optional<QString> boardType = m_context.readDeviceType();
-  if (!boardType) {
+  const std::optional<QString> deviceType = file.Whole() ? m_context.readDeviceType() : std::nullopt;
+  if (!deviceType) {
     ShowOutcome(false, QString(), tr("文件载入失败！"), tr("参数载入"));
     return;
   }
-  const QString deviceType = *boardType;
   // The file's code is taken as written: a code in lower case is another code.
-  if (file.Read(kGlobalSection, kDeviceTypeKey) != deviceType) {
+  if (file.Read(kGlobalSection, kDeviceTypeKey) != *deviceType) {
     plat::Prompts().ShowMessage(m_context.owner, tr("设备类型与配置参数不符!"), QString(),
                                 plat::MessageIcon::None, plat::MessageButtons::Ok);
     return;
   }
   m_context.pauseDispatcher();
   if (LoadCommonSections(file)) {
-    if (deviceType == kSingleBoardType) {
+    if (*deviceType == kSingleBoardType) {
       LoadBridgeBoard(file);
-    } else if (deviceType == kExpansionType) {
+    } else if (*deviceType == kExpansionType) {
       LoadCells(file, failuresBefore);
     }
   }

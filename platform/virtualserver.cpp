@@ -27,15 +27,6 @@ bool BindTo(int fd, const sockaddr_un& address) {
   return bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
 }
 
-// A socket file left behind by a board process that died refuses connections.
-bool IsStale(const sockaddr_un& address) {
-  const int probe = NewSocket();
-  const bool refused = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
-                       errno == ECONNREFUSED;
-  close(probe);
-  return refused;
-}
-
 bool IsServed(const sockaddr_un& address) {
   const int probe = NewSocket();
   const bool accepted = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
@@ -94,13 +85,14 @@ bool VirtualServer::Bind(const std::string& path) {
   if (m_listenFd < 0) return false;
   m_path = path;
   m_keepFile = false;
-  if (m_listenDelay.count() > 0 ? BindInPlace(address) : BindAndMoveIntoPlace(address)) return true;
+  if (BindAndMoveIntoPlace(address)) return true;
   Shutdown();
   return false;
 }
 
 // The socket listens under a temporary name and is then renamed over the board's name, which
-// also replaces the file of a board process that died.
+// also replaces the file of a board process that died. With a listen delay it is put in place
+// before it listens, as a board would whose interface is listed before it can be opened.
 bool VirtualServer::BindAndMoveIntoPlace(const sockaddr_un& address) {
   const std::string temporary = TemporaryPathFor(m_path);
   sockaddr_un staging;
@@ -108,23 +100,14 @@ bool VirtualServer::BindAndMoveIntoPlace(const sockaddr_un& address) {
     m_path.clear();
     return false;
   }
-  const bool listening = BindTo(m_listenFd, staging) && listen(m_listenFd, kBacklog) == 0;
-  const bool placed = listening && !IsServed(address) && rename(temporary.c_str(), m_path.c_str()) == 0;
+  const bool ready =
+      BindTo(m_listenFd, staging) && (m_listenDelay.count() > 0 || listen(m_listenFd, kBacklog) == 0);
+  const bool placed = ready && !IsServed(address) && rename(temporary.c_str(), m_path.c_str()) == 0;
   if (!placed) {
     unlink(temporary.c_str());
     m_path.clear();  // the name belongs to a live board, or was never ours
   }
   return placed;
-}
-
-bool VirtualServer::BindInPlace(const sockaddr_un& address) {
-  bool bound = BindTo(m_listenFd, address);
-  if (!bound && errno == EADDRINUSE && IsStale(address)) {
-    unlink(m_path.c_str());
-    bound = BindTo(m_listenFd, address);
-  }
-  if (!bound) m_path.clear();  // the file belongs to someone else: leave it alone
-  return bound;  // the serving thread listens once the delay is over
 }
 
 // For the listen delay: waits, unless a stop comes first, then listens. False on a stop.

@@ -60,7 +60,6 @@ class VirtualServer {
   using Clock = VirtualWireClock::Clock;
 
   bool Bind(const std::string& path);
-  bool BindInPlace(const sockaddr_un& address);
   bool BindAndMoveIntoPlace(const sockaddr_un& address);
   bool ListenLate();
   void Run();
