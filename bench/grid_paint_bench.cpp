@@ -58,13 +58,17 @@ void MoveValues(Cells& cells, int size, uint32_t& noise, int amplitude = 15) {
   }
 }
 
-// Both paints start with their text and glyphs known, so the runs compare steady paints.
-void BM_GridPaint(benchmark::State& state, int size) {
-  CColorBar grid;
+void SetUpGrid(CColorBar& grid, int size) {
   grid.m_rows = size;
   grid.m_cols = size;
   grid.m_overIndication = 1;
   SetUpCells(grid.m_cells, size);
+}
+
+// Both paints start with their text and glyphs known, so the runs compare steady paints.
+void BM_GridPaint(benchmark::State& state, int size) {
+  CColorBar grid;
+  SetUpGrid(grid, size);
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   uint32_t noise = 12345;
   grid.Paint(image);
@@ -100,10 +104,7 @@ void BM_GridPaintReference(benchmark::State& state, int size) {
 void BM_GridTick(benchmark::State& state, int size) {
   CColorBar grid;
   grid.resize(kWidth, kHeight);
-  grid.m_rows = size;
-  grid.m_cols = size;
-  grid.m_overIndication = 1;
-  SetUpCells(grid.m_cells, size);
+  SetUpGrid(grid, size);
   uint32_t noise = 12345;
   grid.RepaintTick();
   double parts = 0;
