@@ -1,6 +1,9 @@
 #include "platform/boarddirectorywatch.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
 
 namespace plat {
 
@@ -14,16 +17,27 @@ BoardDirectoryWatch::BoardDirectoryWatch(const QString& directory, QObject* pare
   connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &BoardDirectoryWatch::Rescan);
 }
 
-QSet<QString> BoardDirectoryWatch::ListBoards() const {
-  const QStringList names =
-      QDir(m_directory).entryList({QStringLiteral("*.sock")}, QDir::System | QDir::Files);
-  return {names.begin(), names.end()};
+BoardDirectoryWatch::Boards BoardDirectoryWatch::ListBoards() const {
+  Boards boards;
+  const QDir directory(m_directory);
+  for (const QString& name : directory.entryList({QStringLiteral("*.sock")}, QDir::System | QDir::Files)) {
+    struct stat status {};
+    if (stat(QFile::encodeName(directory.filePath(name)).constData(), &status) == 0) boards.insert(name, status.st_ino);
+  }
+  return boards;
 }
 
+// A file replaced under the same name is the old board's removal and a new board's arrival.
 void BoardDirectoryWatch::Rescan() {
-  const QSet<QString> now = ListBoards();
-  const qsizetype arrivals = (now - m_boards).size();
-  const qsizetype removals = (m_boards - now).size();
+  const Boards now = ListBoards();
+  qsizetype arrivals = 0;
+  qsizetype removals = 0;
+  for (auto board = now.cbegin(); board != now.cend(); ++board) {
+    if (m_boards.value(board.key(), 0) != board.value()) ++arrivals;
+  }
+  for (auto board = m_boards.cbegin(); board != m_boards.cend(); ++board) {
+    if (now.value(board.key(), 0) != board.value()) ++removals;
+  }
   m_boards = now;
   for (qsizetype i = 0; i < removals; ++i) emit removed();
   for (qsizetype i = 0; i < arrivals; ++i) emit added();

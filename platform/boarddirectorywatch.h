@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 namespace plat {
@@ -22,12 +22,15 @@ class BoardDirectoryWatch final : public QObject {
   void removed();
 
  private:
-  QSet<QString> ListBoards() const;
+  // Socket file names with their inode numbers: a board started again over the file a killed
+  // one left behind keeps the name but not the file.
+  using Boards = QHash<QString, quint64>;
+  Boards ListBoards() const;
   void Rescan();
 
   QString m_directory;
   QFileSystemWatcher m_watcher;
-  QSet<QString> m_boards;
+  Boards m_boards;
 };
 
 }  // namespace plat

@@ -232,12 +232,15 @@ TEST_F(FaultTest, SilentBoardIsNotIdentifiedUntilItArrivesAgain) {
 }
 
 // A board killed without a removal notice (its socket file left behind) is noticed by the
-// measurement loop, and the window shows no board.
-TEST_F(FaultTest, KilledBoardShowsNoBoard) {
+// measurement loop, and the window shows no board. The board started again puts its socket
+// over the one left behind, under the same name, and is identified.
+TEST_F(FaultTest, KilledBoardShowsNoBoardUntilStartedAgain) {
   board::EmulatedBoard& board = PassingBoard();
   board.Crash();
   EXPECT_TRUE(WaitUntil([&] { return Title() == QStringLiteral("设备已经断开") && window->m_grid.m_rows.load() == 0; }, 2s));
   EXPECT_TRUE(std::filesystem::exists(board.SocketPath()));
+  ASSERT_TRUE(board.Plug());
+  EXPECT_TRUE(WaitUntil([&] { return Pane(0) == QStringLiteral("设备已经插入") && !window->m_statusBar.m_progressShown; }));
 }
 
 // --- arrival ------------------------------------------------------------------------------

@@ -65,10 +65,13 @@ class TesterFixture : public ::testing::Test {
     const int start = Frame();
     return WaitUntil([&] { return Frame() >= start + count; });
   }
-  // Measurement starts before the board's parameters are read, so frames alone do not mean
-  // the identification is over; the progress bar going away does.
+  // Measurement starts before the board's parameters are read, and a loop goes on counting
+  // frames after its board is gone, so frames alone do not mean a board is identified.
   bool WaitIdentified() {
-    return WaitUntil([&] { return Frame() >= 0 && window->m_statusBar.m_progressShown == 0; });
+    return WaitUntil([&] {
+      return Frame() >= 0 && window->m_statusBar.m_progressShown == 0 &&
+             window->CurrentBoardState() == CVarnostellionPlusDlgDlg::BoardState::Identified;
+    });
   }
   // The outputs of a panel that passes: the first cycles may still judge a cell whose
   // readings have not arrived yet.

@@ -33,6 +33,19 @@ TEST(NoticeTest, EmulatedBoardArrivalAndRemovalArriveOnThisThread) {
   EXPECT_EQ(recorder.notices, (std::vector<Notice>{kArrival, kRemoval}));
 }
 
+// A board started again puts its socket file over the one a killed board left behind.
+TEST(NoticeTest, SocketReplacedUnderTheSameNameIsRemovalAndArrival) {
+  QTemporaryDir dir;
+  board::EmulatedBoard board(dir.path().toStdString());
+  ASSERT_TRUE(board.Plug());
+  board.Crash();
+  plat::DeviceNotifier notifier(dir.path());
+  NoticeRecorder recorder(notifier);
+  ASSERT_TRUE(board.Plug());
+  ASSERT_TRUE(WaitUntil([&] { return recorder.notices.size() == 2; }));
+  EXPECT_EQ(recorder.notices, (std::vector<Notice>{kRemoval, kArrival}));
+}
+
 TEST(NoticeTest, MissingBoardDirectoryIsCreatedAndWatched) {
   QTemporaryDir parent;
   const QString directory = parent.filePath("not/yet/there");
