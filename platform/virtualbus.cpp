@@ -57,7 +57,7 @@ std::vector<HidInterface> VirtualBus::Enumerate() {
   std::error_code error;
   // The non-throwing walk: a board may unplug while the directory is listed.
   for (std::filesystem::directory_iterator it(m_directory, error), end; !error && it != end; it.increment(error)) {
-    if (IsBoardSocket(*it)) found.push_back({it->path().string()});
+    if (IsBoardSocket(*it)) found.push_back({it->path().string(), std::nullopt, std::nullopt});  // a socket carries no USB ids
   }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
   return found;
