@@ -168,7 +168,11 @@ void CSettingDlg::BuildLists() {
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setAllColumnsShowFocus(true);
     list->setTextElideMode(Qt::ElideNone);
-    list->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #d4d4d4; border-top: none; border-left: none; }"));
+    // An item rule takes the selection's background with it: it is named again, or a selected
+    // row shows highlighted (white) text on no highlight.
+    list->setStyleSheet(QStringLiteral(
+        "QTreeView::item { border: 1px solid #d4d4d4; border-top: none; border-left: none; }"
+        "QTreeView::item:selected { background: palette(highlight); color: palette(highlighted-text); }"));
   }
   auto* average = new QTreeWidgetItem(QStringList{QStringLiteral("AVG")});
   average->setFlags(average->flags() | Qt::ItemIsUserCheckable);

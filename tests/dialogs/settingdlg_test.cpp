@@ -59,6 +59,29 @@ class SettingAverageTest : public ::testing::Test {
   CSettingDlg dialog;
 };
 
+// A selected sample row shows its numbers in the highlight's text colour on the highlight.
+TEST_F(SettingAverageTest, SelectedSampleRowShowsItsTextOnTheHighlight) {
+  AddSample(dialog, "8888", true);
+  AddSample(dialog, "8888", true);
+  dialog.show();
+  QTreeWidget& list = *dialog.m_sampleList;
+  list.setCurrentItem(list.topLevelItem(0));
+  const QImage image = list.viewport()->grab().toImage();
+  const QRect row = list.visualItemRect(list.topLevelItem(0)).intersected(image.rect());
+  const QPalette palette = list.palette();
+  int highlight = 0;
+  int text = 0;
+  for (int y = row.top(); y <= row.bottom(); ++y) {
+    for (int x = row.left(); x <= row.right(); ++x) {
+      const QRgb pixel = image.pixel(x, y);
+      highlight += pixel == palette.color(QPalette::Highlight).rgb();
+      text += pixel == palette.color(QPalette::HighlightedText).rgb();
+    }
+  }
+  EXPECT_GT(highlight, row.width() * row.height() / 2);
+  EXPECT_GT(text, 0);
+}
+
 TEST_F(SettingAverageTest, AveragesTickedSamplesAndDerivesLimitsByEitherRule) {
   struct Case {
     const char* name;
