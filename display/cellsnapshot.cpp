@@ -25,17 +25,7 @@ CellSnapshot CellSnapshot::Of(const GridCell& cell) {
   return s;
 }
 
-int CellSnapshot::Verdict() const {
-  bool loaded = false;
-  bool failed = false;
-  for (int k = 0; k < GRID_CHANNELS; ++k) {
-    if (!IsOpen(k)) continue;
-    loaded = true;
-    failed = failed || IsAbove(k) || IsBelow(k);
-  }
-  if (!loaded) return CELL_LOAD;
-  return failed ? CELL_FAIL : CELL_PASS;
-}
+int CellSnapshot::Verdict() const { return verdict::JudgeCell(data, {thresholdHigh, thresholdLow, mask}); }
 
 CellSnapshot CellSnapshot::AsDrawn(bool overIndication) const {
   CellSnapshot drawn = *this;

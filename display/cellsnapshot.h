@@ -24,8 +24,9 @@ struct CellSnapshot {
   bool SameAs(const CellSnapshot& other) const;
 
   bool IsOpen(int k) const { return mask[k] == MASK_OPEN; }
-  bool IsAbove(int k) const { return data[k] > thresholdHigh[k]; }
-  bool IsBelow(int k) const { return !IsAbove(k) && data[k] < thresholdLow[k]; }
+  bool IsAbove(int k) const { return State(k) == verdict::ChannelState::Above; }
+  bool IsBelow(int k) const { return State(k) == verdict::ChannelState::Below; }
+  verdict::ChannelState State(int k) const { return verdict::Classify(data[k], thresholdHigh[k], thresholdLow[k]); }
   // CELL_LOAD without an open channel, CELL_FAIL when an open channel is out of limits.
   int Verdict() const;
   // Open channels above their upper limit (bit k), which become over-marked.

@@ -3,20 +3,19 @@
 #include <atomic>
 #include <cstdint>
 
+#include "verdict/verdict.h"
+
 // Grid limits and channel count of one cell.
 inline constexpr int GRID_MAX_ROWS = 10;
 inline constexpr int GRID_MAX_COLS = 10;
-inline constexpr int GRID_CHANNELS = 32;
+inline constexpr int GRID_CHANNELS = verdict::kChannels;
 
-// Channel mask values.
-inline constexpr uint8_t MASK_OPEN = 0;
-inline constexpr uint8_t MASK_CLOSED = 1;
-inline constexpr uint8_t MASK_SHOWN = 2;
-
-// Cell verdicts.
-inline constexpr int CELL_PASS = 0;
-inline constexpr int CELL_FAIL = 1;
-inline constexpr int CELL_LOAD = 2;
+using verdict::CELL_FAIL;
+using verdict::CELL_LOAD;
+using verdict::CELL_PASS;
+using verdict::MASK_CLOSED;
+using verdict::MASK_OPEN;
+using verdict::MASK_SHOWN;
 
 // One grid cell of 32 channels. Measurement threads write it while the user-interface
 // thread paints it, without a lock: every field is atomic so no read is torn; relaxed
