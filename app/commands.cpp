@@ -123,22 +123,25 @@ void CVarnostellionPlusDlgDlg::ToggleFlag(std::uint8_t bit) {
 }
 
 // The loops are parked before the outputs go off, so that no cycle can switch them on again.
-// Every output change is tried even when the board has stopped answering; then the link is
+// Every output change is tried even when the board has stopped answering, and made from the
+// block as last known when the board's reply cannot be vouched for; then the link is
 // closed, so that nothing that still runs (an open menu, an identification that a stop cut
 // short) reaches the board after the last change.
 void CVarnostellionPlusDlgDlg::OnClose() {
   if (m_closing) return;
   m_closing = true;
   m_arrivalRetry.stop();
+  m_search.Stop();
   if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
   m_worker.Pause();
   m_device.InsistOnSending();
-  m_device.SetOutput(CUSBChannel::OUTPUT_BUZZER, 0);
-  m_device.SetOutput(CUSBChannel::OUTPUT_LAMP_A, 0);
-  m_device.SetOutput(5, 0);
-  m_device.SetOutput(CUSBChannel::OUTPUT_LAMP_B, 0);
-  m_device.SetOutput(1, 0);
-  m_device.SetOutput(9, 1);
+  constexpr auto kAnyway = CUSBChannel::Unvouched::WriteLastKnown;
+  m_device.SetOutput(CUSBChannel::OUTPUT_BUZZER, 0, kAnyway);
+  m_device.SetOutput(CUSBChannel::OUTPUT_LAMP_A, 0, kAnyway);
+  m_device.SetOutput(5, 0, kAnyway);
+  m_device.SetOutput(CUSBChannel::OUTPUT_LAMP_B, 0, kAnyway);
+  m_device.SetOutput(1, 0, kAnyway);
+  m_device.SetOutput(9, 1, kAnyway);
   m_device.Close();
   std::this_thread::sleep_for(kCloseSettle);
   while (!m_worker.Stop()) {

@@ -35,12 +35,8 @@ int CVarnostellionPlusDlgDlg::OnDeviceChange(unsigned eventCode, unsigned device
   const bool boardShown = m_boardState.load() != BoardState::NoBoard;
   if (eventCode == plat::DBT_DEVICEARRIVAL) {
     if (boardShown && m_device.IsBoardPresent()) return 0;
-    if (m_device.Connect()) {
-      m_arrivalRetryEnd = std::chrono::steady_clock::now() + kArrivalRetryWindow;
-      m_arrivalRetry.start(kArrivalRetryInterval);
-      return 0;
-    }
-    OnBoardArrived();
+    m_arrivalRetryEnd = std::chrono::steady_clock::now() + kArrivalRetryWindow;
+    m_search.Request();
   } else {
     if (m_device.IsBoardPresent()) return 0;
     EnterNoBoardState();
@@ -48,12 +44,30 @@ int CVarnostellionPlusDlgDlg::OnDeviceChange(unsigned eventCode, unsigned device
   return 0;
 }
 
-void CVarnostellionPlusDlgDlg::RetryArrival() {
-  const bool found = !m_closing && !m_device.Connect();
-  const bool givenUp = !found && std::chrono::steady_clock::now() >= m_arrivalRetryEnd;
-  if (found || m_closing || givenUp) m_arrivalRetry.stop();
-  if (found) OnBoardArrived();
-  if (givenUp && !m_closing) ReportUnopenableBoard();
+// On the search thread: what the search found becomes the link's board at once, and the
+// window learns of it in turn.
+void CVarnostellionPlusDlgDlg::SearchBoard() {
+  const bool absent = m_device.Connect();
+  PostToUi([this, absent] { OnSearchResult(absent); });
+}
+
+// A board that was announced but not found yet is looked for again for a few seconds; the
+// first search at start-up is not repeated.
+void CVarnostellionPlusDlgDlg::OnSearchResult(bool absent) {
+  if (m_closing) return;
+  const bool startup = std::exchange(m_startupSearch, false);
+  if (!absent) {
+    if (startup) m_statusBar.m_progress.setValue(0);
+    OnBoardArrived();
+  } else if (startup) {
+    setWindowTitle(tr("设备已经断开"));
+    SetTopLevelMenusEnabled(false);
+    ReportUnopenableBoard();
+  } else if (std::chrono::steady_clock::now() < m_arrivalRetryEnd) {
+    m_arrivalRetry.start(kArrivalRetryInterval);
+  } else {
+    ReportUnopenableBoard();
+  }
 }
 
 // A board that is there but cannot be opened would otherwise look like no board at all: it is
@@ -119,10 +133,8 @@ bool CVarnostellionPlusDlgDlg::StartupPulse() {
 }
 
 std::optional<CUSBChannel::Block> CVarnostellionPlusDlgDlg::ReadIdentityPage() {
-  std::lock_guard channel(m_device.ChannelLock());
-  CUSBChannel::Block page{};
-  if (!m_device.ReadPage(CUSBChannel::PAGE_IDENTITY, page) || !m_device.ConfirmInStep()) return std::nullopt;
-  return page;
+  return m_device.ReadInStep<CUSBChannel::Block>(
+      [this](CUSBChannel::Block& page) { return m_device.ReadPage(CUSBChannel::PAGE_IDENTITY, page); });
 }
 
 std::optional<QString> CVarnostellionPlusDlgDlg::ReadDeviceType() {
@@ -135,7 +147,7 @@ std::optional<QString> CVarnostellionPlusDlgDlg::ReadDeviceType() {
 // came: the window then shows no board.
 bool CVarnostellionPlusDlgDlg::RunIdentification() {
   const SafePointLock identify(m_worker, m_lockIdentify);
-  const std::uint64_t failuresBefore = m_device.FailedExchanges();
+  const CUSBHardWare::StepMark start = m_device.MarkSteps();
   if (!identify.Held() || !StartupPulse() || !m_worker.SafePoint()) return false;
   PostPane(0, [](CStatusBarEx& bar) {
     bar.m_paneText[0] = tr("设备已经插入");
@@ -181,7 +193,7 @@ bool CVarnostellionPlusDlgDlg::RunIdentification() {
   }
   StartMeasurement(model);
   if (!m_worker.SafePoint() || !m_device.LoadFirmwareInfo() || !m_device.LoadGlobalBlock() ||
-      m_device.FailedExchanges() != failuresBefore) {
+      !m_device.InStepSince(start)) {
     return false;
   }
   const std::uint32_t arrival = m_arrivals.load();
@@ -195,24 +207,22 @@ bool CVarnostellionPlusDlgDlg::RunIdentification() {
 }
 
 bool CVarnostellionPlusDlgDlg::ReloadSingleCell() {
-  GridCell& cell = m_grid.m_cells[0][0];
-  const std::pair<std::uint8_t, std::atomic<std::uint16_t>(*)[32]> pages[] = {
-      {CUSBChannel::PAGE_REFERENCE, &cell.reference},
-      {CUSBChannel::PAGE_THRESHOLD_HIGH, &cell.thresholdHigh},
-      {CUSBChannel::PAGE_THRESHOLD_LOW, &cell.thresholdLow},
-  };
-  CUSBChannel::Block bytes[4]{};
-  for (std::size_t i = 0; i < 3; ++i) {
-    std::lock_guard channel(m_device.ChannelLock());
-    if (!m_device.ReadPage(pages[i].first, bytes[i])) return false;
-  }
-  {
-    std::lock_guard channel(m_device.ChannelLock());
-    if (!m_device.ReadPage(CUSBChannel::PAGE_MASK, bytes[3]) || !m_device.ConfirmInStep()) return false;
-  }
+  using Pages = std::array<CUSBChannel::Block, 4>;
+  static constexpr std::uint8_t kPages[] = {CUSBChannel::PAGE_REFERENCE, CUSBChannel::PAGE_THRESHOLD_HIGH,
+                                            CUSBChannel::PAGE_THRESHOLD_LOW, CUSBChannel::PAGE_MASK};
+  const std::optional<Pages> pages = m_device.ReadInStep<Pages>([this](Pages& read) {
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      if (!m_device.ReadPage(kPages[i], read[i])) return false;
+    }
+    return true;
+  });
+  if (!pages) return false;
   // Stored only once every page is in: limits and references of one set, never half of one.
-  for (std::size_t i = 0; i < 3; ++i) cellparameters::StoreWords(*pages[i].second, bytes[i]);
-  cellparameters::StoreMask(cell.mask, bytes[3]);
+  GridCell& cell = m_grid.m_cells[0][0];
+  cellparameters::StoreWords(cell.reference, (*pages)[0]);
+  cellparameters::StoreWords(cell.thresholdHigh, (*pages)[1]);
+  cellparameters::StoreWords(cell.thresholdLow, (*pages)[2]);
+  cellparameters::StoreMask(cell.mask, (*pages)[3]);
   cell.measured.store(true, kRelaxed);
   const GlobalBlock global = m_device.GetGlobalBlock();
   cell.viewMax.store(global.U16(GlobalBlock::VIEWDATARANGE_MAX), kRelaxed);

@@ -12,11 +12,6 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr std::chrono::milliseconds kIdleAfterFailure{50};
 constexpr int kMaxLayout = 10;
 
-template <std::size_t N>
-void StoreValues(std::atomic<std::uint16_t> (&target)[N], const CUSBChannel::ChannelValues& values) {
-  for (std::size_t k = 0; k < N; ++k) target[k].store(values[k], kRelaxed);
-}
-
 // Entries past the table's 64 do not exist, and an entry naming an expansion board past the
 // eighth has no bus address: neither is polled.
 bool IsPolled(const ExpansionEntry& entry) { return entry.ADDRESS < 8; }
@@ -64,62 +59,70 @@ bool CVarnostellionPlusDlgDlg::LoopMayGoOn(identity::BoardModel model) {
   return false;
 }
 
-// A cycle in which any exchange failed, or a reply turned out not to be the board's answer,
-// leaves every cell at zero, which fails: no verdict rests on a reading the board did not give.
-// The outputs follow the verdicts of cycles that went through only, and only while the board
-// is identified.
+// One verdict per cycle, judged where it was measured: a cycle whose exchanges all went
+// through is judged from its own readings, drives the outputs from that judgement and only
+// then reaches the grid. A cycle that failed judges nothing: the grid shows that nothing was
+// read and the outputs show no verdict, until a cycle goes through again.
 void CVarnostellionPlusDlgDlg::RunMeasureLoop(identity::BoardModel model, std::recursive_mutex& loopLock,
                                               std::atomic<std::int32_t>& counter,
-                                              void (CVarnostellionPlusDlgDlg::*cycle)(bool)) {
+                                              std::optional<CycleReadings> (CVarnostellionPlusDlgDlg::*cycle)()) {
   const SafePointLock held(m_worker, loopLock);
   if (!held.Held()) return;  // a stop began: the program is closing
-  bool lastCycleGood = false;
+  bool noVerdictShown = false;
   while (m_worker.SafePoint() && LoopMayGoOn(model)) {
     PostFrameTitle(counter.fetch_add(1, kRelaxed));
-    const std::uint64_t failuresBefore = m_device.FailedExchanges();
-    // The grid has judged the readings of a good cycle only by the next one.
-    const bool driveOutputs = lastCycleGood && m_boardState.load() == BoardState::Identified;
-    (this->*cycle)(driveOutputs);
-    lastCycleGood = m_device.FailedExchanges() == failuresBefore;
-    if (lastCycleGood) continue;
-    ZeroReadings();
+    const CUSBHardWare::StepMark start = m_device.MarkSteps();
+    const std::optional<CycleReadings> readings = (this->*cycle)();
+    if (readings && m_device.InStepSince(start) && FinishCycle(*readings, start)) {
+      noVerdictShown = false;
+      continue;
+    }
+    if (!m_worker.SafePoint()) break;  // the cycle was cut short by a stop
+    m_grid.m_noReading.store(true, kRelaxed);
+    if (!noVerdictShown && m_boardState.load() == BoardState::Identified) noVerdictShown = DriveNoVerdict();
     if (!m_worker.SleepFor(kIdleAfterFailure)) break;
   }
 }
 
-void CVarnostellionPlusDlgDlg::ZeroReadings() {
-  for (auto& column : m_grid.m_cells) {
-    for (GridCell& cell : column) {
-      for (auto& value : cell.data) value.store(0, kRelaxed);
-    }
-  }
+// The drive's read of the output-state block vouches for the cycle's replies; false when it
+// found them shifted or an exchange failed, and the cycle then counts as failed.
+bool CVarnostellionPlusDlgDlg::FinishCycle(const CycleReadings& readings, CUSBHardWare::StepMark start) {
+  const int failing = readings.FailingCells(m_grid);
+  if (m_boardState.load() == BoardState::Identified) DriveOutputs(failing, start);
+  if (!m_device.InStepSince(start)) return false;
+  readings.Publish(m_grid);
+  return true;
 }
 
-void CVarnostellionPlusDlgDlg::MeasureOnce(bool driveOutputs) {
+std::optional<CycleReadings> CVarnostellionPlusDlgDlg::MeasureOnce() {
   CUSBChannel::ChannelValues values{};
-  m_device.ReadChannelValues(values);
-  StoreValues(m_grid.m_cells[0][0].data, values);
-  if (driveOutputs) DriveOutputs();
+  if (!m_device.ReadChannelValues(values)) return std::nullopt;
+  CycleReadings readings;
+  readings.Store(0, 0, values);
+  return readings;
 }
 
-void CVarnostellionPlusDlgDlg::MeasureExpansionOnce(bool driveOutputs) {
+std::optional<CycleReadings> CVarnostellionPlusDlgDlg::MeasureExpansionOnce() {
   const GlobalBlock global = m_device.GetGlobalBlock();
   const int rows = global.U8(GlobalBlock::EXPANDBOARDROW);
   const int cols = global.U8(GlobalBlock::EXPANDBOARDCOL);
   const CUSBChannel::ExpansionTable table = m_device.GetExpansionTable();
   MarkMeasuredCells(global, table);
   const int polled = PolledEntries(global);
+  CycleReadings readings;
   for (int k = 0; k < polled; ++k) {
     const ExpansionEntry& entry = table[static_cast<std::size_t>(k)];
     if (!IsPolled(entry)) continue;
-    if (k > 0 && !m_worker.SafePoint()) return;
+    if (k > 0 && !m_worker.SafePoint()) return std::nullopt;
     CUSBChannel::ChannelValues values{};
-    m_device.ReadExpansionGroup(global.ExpandBoardAddress(entry.ADDRESS), entry.CHANNEL, values);
+    if (!m_device.ReadExpansionGroup(global.ExpandBoardAddress(entry.ADDRESS), entry.CHANNEL, values)) {
+      return std::nullopt;
+    }
     if (entry.ROW < rows && entry.COL < cols && entry.ROW < kMaxLayout && entry.COL < kMaxLayout) {
-      StoreValues(m_grid.m_cells[entry.COL][entry.ROW].data, values);
+      readings.Store(entry.ROW, entry.COL, values);
     }
   }
-  if (driveOutputs) DriveOutputs();
+  return readings;
 }
 
 // A cell of the layout that no polled entry fills is never read.
@@ -136,14 +139,23 @@ void CVarnostellionPlusDlgDlg::MarkMeasuredCells(const GlobalBlock& global, cons
 }
 
 // The outputs change one after another; once one fails, the rest are not tried this cycle.
-bool CVarnostellionPlusDlgDlg::DriveOutputs() {
+bool CVarnostellionPlusDlgDlg::DriveOutputs(std::int32_t failing, CUSBHardWare::StepMark cycleStart) {
   const std::uint8_t flags = m_device.GetGlobalBlock().U8(GlobalBlock::FLAGS);
-  return m_device.SetOutput(CUSBChannel::OUTPUT_BUZZER,
-                            indication::BuzzerLevel(flags, m_grid.m_failCount.load(kRelaxed))) &&
-         m_device.SetOutput(CUSBChannel::OUTPUT_LAMP_A,
-                            indication::LampALevel(flags, m_grid.m_failCount.load(kRelaxed))) &&
-         m_device.SetOutput(CUSBChannel::OUTPUT_LAMP_B,
-                            indication::LampBLevel(flags, m_grid.m_failCount.load(kRelaxed)));
+  return m_device.SetOutput(CUSBChannel::OUTPUT_BUZZER, indication::BuzzerLevel(flags, failing), cycleStart) &&
+         m_device.SetOutput(CUSBChannel::OUTPUT_LAMP_A, indication::LampALevel(flags, failing), cycleStart) &&
+         m_device.SetOutput(CUSBChannel::OUTPUT_LAMP_B, indication::LampBLevel(flags, failing), cycleStart);
+}
+
+// No verdict: buzzer and both lamps off, whatever the flags, since with either inversion one
+// of them would announce a result that nothing measured. Each is tried even when another
+// failed, and written from the block as last known when the board's reply cannot be vouched
+// for: a board that floods the link with reports must not keep the pass lamp lit.
+bool CVarnostellionPlusDlgDlg::DriveNoVerdict() {
+  constexpr auto kAnyway = CUSBChannel::Unvouched::WriteLastKnown;
+  const bool buzzer = m_device.SetOutput(CUSBChannel::OUTPUT_BUZZER, 0, kAnyway);
+  const bool lampA = m_device.SetOutput(CUSBChannel::OUTPUT_LAMP_A, 0, kAnyway);
+  const bool lampB = m_device.SetOutput(CUSBChannel::OUTPUT_LAMP_B, 0, kAnyway);
+  return buzzer && lampA && lampB;
 }
 
 // False when a board exchange failed; the grid then keeps the cells it had.
@@ -172,23 +184,29 @@ bool CVarnostellionPlusDlgDlg::LoadExpansionParameters() {
   return true;
 }
 
-// The cell's five parts are read one after another (each after its pause) and stored only
-// once all of them came; the caller confirms the sequence.
+// The cell's five parts are read as one read sequence (each after its pause) and stored only
+// once all of them came in step.
 bool CVarnostellionPlusDlgDlg::LoadExpansionCell(int row, int col, int cols) {
+  struct CellParts {
+    CUSBChannel::Block reference, high, low, mask;
+    CUSBChannel::CellSettings settings;
+  };
   const int number = cols * row + col;
+  const std::optional<CellParts> parts = m_device.ReadInStep<CellParts>([this, number](CellParts& read) {
+    return m_device.ReadCellBlock(CellBlockKind::REFERENCE, number, read.reference) &&
+           m_device.ReadCellBlock(CellBlockKind::THRESHOLD_HIGH, number, read.high) &&
+           m_device.ReadCellBlock(CellBlockKind::THRESHOLD_LOW, number, read.low) &&
+           m_device.ReadCellBlock(CellBlockKind::MASK, number, read.mask) &&
+           m_device.ReadCellSettings(number, read.settings);
+  });
+  if (!parts) return false;
+  m_device.SetCellSettings(parts->settings);
   GridCell& cell = m_grid.m_cells[col][row];
-  CUSBChannel::Block reference{}, high{}, low{}, mask{};
-  const bool read = m_device.ReadCellBlock(CellBlockKind::REFERENCE, number, reference) &&
-                    m_device.ReadCellBlock(CellBlockKind::THRESHOLD_HIGH, number, high) &&
-                    m_device.ReadCellBlock(CellBlockKind::THRESHOLD_LOW, number, low) &&
-                    m_device.ReadCellBlock(CellBlockKind::MASK, number, mask) && m_device.LoadCellSettings(number);
-  if (!read) return false;
-  cellparameters::StoreWords(cell.reference, reference);
-  cellparameters::StoreWords(cell.thresholdHigh, high);
-  cellparameters::StoreWords(cell.thresholdLow, low);
-  cellparameters::StoreMask(cell.mask, mask);
-  const CUSBChannel::CellSettings settings = m_device.GetCellSettings();
-  cell.viewMax.store(settings[4] | (settings[5] << 8), kRelaxed);
-  cell.viewMin.store(settings[6] | (settings[7] << 8), kRelaxed);
+  cellparameters::StoreWords(cell.reference, parts->reference);
+  cellparameters::StoreWords(cell.thresholdHigh, parts->high);
+  cellparameters::StoreWords(cell.thresholdLow, parts->low);
+  cellparameters::StoreMask(cell.mask, parts->mask);
+  cell.viewMax.store(parts->settings[4] | (parts->settings[5] << 8), kRelaxed);
+  cell.viewMin.store(parts->settings[6] | (parts->settings[7] << 8), kRelaxed);
   return true;
 }

@@ -70,7 +70,7 @@ void CVarnostellionPlusDlgDlg::OnCellSettings() {
       reloaded = ReloadSingleCell();
       break;
     case identity::BoardModel::Expansion:
-      reloaded = LoadExpansionCell(row, col, cols) && m_device.ConfirmInStep();
+      reloaded = LoadExpansionCell(row, col, cols);
       break;
     case identity::BoardModel::Unrecognised:
       break;

@@ -46,13 +46,15 @@ CVarnostellionPlusDlgDlg::CVarnostellionPlusDlgDlg(plat::HidBus& bus,
   m_device.SetLostHandler([this] {
     PostToUi([this] { OnDeviceChange(plat::DBT_DEVICEREMOVECOMPLETE, plat::DBT_DEVTYP_DEVICEINTERFACE); });
   });
-  connect(&m_arrivalRetry, &QTimer::timeout, this, &CVarnostellionPlusDlgDlg::RetryArrival);
+  m_arrivalRetry.setSingleShot(true);
+  connect(&m_arrivalRetry, &QTimer::timeout, this, [this] { m_search.Request(); });
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
 }
 
 CVarnostellionPlusDlgDlg::~CVarnostellionPlusDlgDlg() {
-  // No dispatcher may touch the controller once its members start to go.
+  // No dispatcher or search may touch the controller once its members start to go.
+  m_search.Stop();
   while (!m_worker.Stop()) {
   }
 }
@@ -82,16 +84,7 @@ void CVarnostellionPlusDlgDlg::OnInitDialog() {
   InitLayout();
   SetTopLevelMenusEnabled(false);
   m_worker.Start();
-
-  const bool absent = m_device.Connect();
-  if (!absent) {
-    BeginIdentification();
-    m_statusBar.m_progress.setValue(0);
-  } else {
-    setWindowTitle(tr("设备已经断开"));
-    SetTopLevelMenusEnabled(false);
-    ReportUnopenableBoard();
-  }
+  m_search.Request();
 }
 
 void CVarnostellionPlusDlgDlg::RegisterBoardNotifications() {

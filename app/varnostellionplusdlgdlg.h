@@ -10,6 +10,8 @@
 #include <mutex>
 #include <optional>
 
+#include "app/boardsearch.h"
+#include "app/cyclereadings.h"
 #include "app/identity.h"
 #include "app/workerthread.h"
 #include "device/usbchannel.h"
@@ -129,16 +131,19 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   void SetMenuItemEnabled(int id, bool enabled);
 
   void RunMeasureLoop(identity::BoardModel model, std::recursive_mutex& loopLock,
-                      std::atomic<std::int32_t>& counter, void (CVarnostellionPlusDlgDlg::*cycle)(bool));
+                      std::atomic<std::int32_t>& counter,
+                      std::optional<CycleReadings> (CVarnostellionPlusDlgDlg::*cycle)());
   bool LoopMayGoOn(identity::BoardModel model);
   void StartMeasurement(identity::BoardModel model);
-  void MeasureOnce(bool driveOutputs);
-  void MeasureExpansionOnce(bool driveOutputs);
-  void ZeroReadings();
+  // One cycle's reads; nothing when a read failed or a stop cut the cycle short.
+  std::optional<CycleReadings> MeasureOnce();
+  std::optional<CycleReadings> MeasureExpansionOnce();
+  bool FinishCycle(const CycleReadings& readings, CUSBHardWare::StepMark start);
   void MarkMeasuredCells(const GlobalBlock& global, const CUSBChannel::ExpansionTable& table);
   bool LoadExpansionParameters();
   bool LoadExpansionCell(int row, int col, int cols);
-  bool DriveOutputs();
+  bool DriveOutputs(std::int32_t failing, CUSBHardWare::StepMark cycleStart);
+  bool DriveNoVerdict();
   bool RunIdentification();
   bool StartupPulse();
   bool LoadSingleBoardParameters();
@@ -147,11 +152,12 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   // Nothing when the board did not answer.
   std::optional<QString> ReadDeviceType();
 
+  void SearchBoard();
+  void OnSearchResult(bool absent);
   void OnBoardArrived();
   // The window shows the board as found and the dispatcher identifies it.
   void BeginIdentification();
   void ReportUnopenableBoard();
-  void RetryArrival();
   void EnterNoBoardState();
 
   void ToggleIndication();
@@ -187,6 +193,7 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   std::atomic<std::uint32_t> m_arrivals{0};
   QTimer m_arrivalRetry;
   std::chrono::steady_clock::time_point m_arrivalRetryEnd;
+  bool m_startupSearch = true;
 
   // Which model's measurement loop may run, and which loops run; the loop of another model
   // ends, so that one loop at most drives the board and no dispatcher waits at a loop's lock.
@@ -194,4 +201,7 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   identity::BoardModel m_activeModel = identity::BoardModel::Unrecognised;
   bool m_singleLoopRunning = false;
   bool m_expansionLoopRunning = false;
+
+  // Last: its thread ends before anything it reaches goes.
+  BoardSearch m_search{[this] { SearchBoard(); }};
 };

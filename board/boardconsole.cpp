@@ -17,7 +17,9 @@ constexpr std::chrono::milliseconds kDefaultSweepStep{200};
 constexpr const char* kHelp =
     "ok commands: touch <cell> <ch> [value] | release <cell> <ch> | release all | open <cell> <ch> | "
     "short <cell> <ch> | noise <n> | sweep on|once|off [step-ms] | silent on|off | delay <ms> | "
-    "vanish <reports> | duplicate <replies> | unsolicited <replies> | timing <ms> | outputs | page <hex> | "
+    "vanish <reports> | duplicate <replies> | unsolicited <replies> | "
+    "unsolicited-at <hex-command> <nth> [lead-ms] | unasked <period-ms>|off | malformed <replies> [bytes 0-64] | "
+    "greet on|off | timing <ms> | outputs | page <hex> | "
     "set-page <hex> <offset> <hex-byte>... | "
     "memory <hex-address> [length] | status | plug | unplug | quit | help";
 
@@ -135,6 +137,40 @@ std::string ReplyCount(EmulatedBoard& board, const Words& words, ReplyFault faul
   return "ok " + what + " " + words[1] + " replies";
 }
 
+std::string UnsolicitedAt(EmulatedBoard& board, const Words& words) {
+  constexpr const char* kUsage = "error usage: unsolicited-at <hex-command> <nth> [lead-ms]";
+  const std::optional<std::uint8_t> command = words.size() >= 3 ? HexByte(words[1]) : std::nullopt;
+  const std::optional<int> nth = Decimal(words, 2);
+  const std::optional<int> lead = words.size() == 4 ? Decimal(words, 3) : std::optional(0);
+  if (words.size() > 4 || !command || !nth || *nth < 0 || !lead || *lead < 0) return kUsage;
+  board.SendUnsolicitedBefore(*command, static_cast<unsigned>(*nth), std::chrono::milliseconds(*lead));
+  return "ok unsolicited report before reply " + words[2] + " to command " + words[1];
+}
+
+std::string Unasked(EmulatedBoard& board, const Words& words) {
+  const std::optional<int> period = words.size() == 2 && words[1] == "off" ? std::optional(0) : Decimal(words, 1);
+  if (words.size() != 2 || !period || *period < 0) return "error usage: unasked <period-ms>|off";
+  board.SetUnaskedPeriod(std::chrono::milliseconds(*period));
+  return *period == 0 ? "ok unasked off" : "ok unasked report every " + words[1] + " ms";
+}
+
+std::string Malformed(EmulatedBoard& board, const Words& words) {
+  const std::optional<int> replies = Decimal(words, 1);
+  const std::optional<int> size = words.size() == 3 ? Decimal(words, 2) : std::optional(64);
+  if (words.size() < 2 || words.size() > 3 || !replies || *replies < 0 || !size || *size < 0 || *size > 64) {
+    return "error usage: malformed <replies> [bytes 0-64]";
+  }
+  board.SendMalformed(static_cast<unsigned>(*replies), static_cast<std::size_t>(*size));
+  return "ok malformed " + words[1] + " replies of " + std::to_string(*size) + " bytes";
+}
+
+std::string Greet(EmulatedBoard& board, const Words& words) {
+  const std::optional<bool> on = OnOff(words);
+  if (!on) return "error usage: greet on|off";
+  board.SetGreeting(*on);
+  return "ok greet " + words[1];
+}
+
 std::string Timing(EmulatedBoard& board, const Words& words) {
   const std::optional<int> ms = Decimal(words, 1);
   if (words.size() != 2 || !ms || *ms < 0) return "error usage: timing <ms>";
@@ -216,6 +252,10 @@ const std::map<std::string, Handler>& Handlers() {
        [](EmulatedBoard& b, const Words& w) {
          return ReplyCount(b, w, &EmulatedBoard::SendUnsolicited, "unsolicited report before");
        }},
+      {"unsolicited-at", UnsolicitedAt},
+      {"unasked", Unasked},
+      {"malformed", Malformed},
+      {"greet", Greet},
       {"timing", Timing},
       {"outputs", Outputs},
       {"page", ShowPage},

@@ -64,6 +64,27 @@ void EmulatedBoard::SendUnsolicited(unsigned replies) {
   m_unsolicited = replies;
 }
 
+void EmulatedBoard::SendUnsolicitedBefore(std::uint8_t command, unsigned nth, std::chrono::milliseconds lead) {
+  std::lock_guard lock(m_mutex);
+  m_unsolicitedBefore = {command, nth, lead};
+}
+
+void EmulatedBoard::SetUnaskedPeriod(std::chrono::milliseconds period) {
+  std::lock_guard lock(m_mutex);
+  m_unaskedPeriod = period;
+}
+
+void EmulatedBoard::SendMalformed(unsigned replies, std::size_t size) {
+  std::lock_guard lock(m_mutex);
+  m_malformed = replies;
+  m_malformedSize = size;
+}
+
+void EmulatedBoard::SetGreeting(bool greets) {
+  std::lock_guard lock(m_mutex);
+  m_greets = greets;
+}
+
 EmulatedBoard::Page EmulatedBoard::ReadPage(std::uint8_t page) const {
   std::lock_guard lock(m_mutex);
   return m_firmware.ReadPage(page);
@@ -158,7 +179,16 @@ bool EmulatedBoard::Sweeping() const {
   return m_firmware.GetPanel().Sweeping(Firmware::Clock::now());
 }
 
-plat::VirtualHandshake EmulatedBoard::Handshake() { return Identity(); }
+std::optional<plat::VirtualHandshake> EmulatedBoard::Handshake() {
+  std::lock_guard lock(m_mutex);
+  if (!m_greets) return std::nullopt;
+  return m_identity;
+}
+
+std::chrono::nanoseconds EmulatedBoard::UnaskedPeriod() {
+  std::lock_guard lock(m_mutex);
+  return m_unaskedPeriod;
+}
 
 std::unique_ptr<plat::VirtualEndpoint::Session> EmulatedBoard::OpenSession() {
   return std::make_unique<Session>(*this);
@@ -173,11 +203,26 @@ plat::VirtualEndpoint::Outcome EmulatedBoard::HandleReport(CommandParser& parser
   const Command* command = parser.Feed(received);
   if (!command || !m_firmware.Execute(*command, Firmware::Clock::now(), reply)) return {};
   Outcome outcome{.reply = true, .replyDelay = m_replyDelay};
+  AddReplyFaults(*command, outcome);
+  return outcome;
+}
+
+// Under the board's lock.
+void EmulatedBoard::AddReplyFaults(const Command& command, Outcome& outcome) {
   outcome.unsolicitedFirst = m_unsolicited > 0;
   outcome.duplicate = m_duplicates > 0;
   m_unsolicited -= outcome.unsolicitedFirst ? 1 : 0;
   m_duplicates -= outcome.duplicate ? 1 : 0;
-  return outcome;
+  if (m_malformed > 0) {
+    --m_malformed;
+    outcome.replySize = m_malformedSize;
+  }
+  UnsolicitedBefore& before = m_unsolicitedBefore;
+  if (before.countdown > 0 && static_cast<std::uint8_t>(command.code) == before.command && --before.countdown == 0) {
+    outcome.unsolicitedFirst = true;
+    outcome.unsolicitedLead = before.lead;
+    outcome.replyDelay = {};
+  }
 }
 
 }  // namespace board

@@ -62,6 +62,17 @@ class EmulatedBoard final : private plat::VirtualEndpoint {
   void DuplicateReplies(unsigned replies);
   // Each of the next `replies` replies is preceded by a report the board sends of its own.
   void SendUnsolicited(unsigned replies);
+  // The `nth` reply from now to `command` (its code, byte 3 of the header) is preceded by a
+  // report of the board's own, sent as soon as the command is received; the reply follows
+  // `lead` later. 0 cancels.
+  void SendUnsolicitedBefore(std::uint8_t command, unsigned nth, std::chrono::milliseconds lead);
+  // While not zero, the board sends a report of its own this often on every connection.
+  void SetUnaskedPeriod(std::chrono::milliseconds period);
+  // Each of the next `replies` replies is sent as a datagram of `size` bytes instead of one
+  // report of 65 (0: an empty datagram).
+  void SendMalformed(unsigned replies, std::size_t size);
+  // A board that does not greet takes connections from then on but never sends its handshake.
+  void SetGreeting(bool greets);
   // The board dies as a killed process does: every connection is reset and the socket file
   // stays behind, refusing connections.
   void Crash() { m_server.Abandon(); }
@@ -107,8 +118,10 @@ class EmulatedBoard final : private plat::VirtualEndpoint {
  private:
   class Session;
 
-  plat::VirtualHandshake Handshake() override;
+  std::optional<plat::VirtualHandshake> Handshake() override;
   std::unique_ptr<VirtualEndpoint::Session> OpenSession() override;
+  std::chrono::nanoseconds UnaskedPeriod() override;
+  void AddReplyFaults(const Command& command, Outcome& outcome);
   Outcome HandleReport(CommandParser& parser, const plat::Report& received, plat::Report& reply);
   template <class Edit>
   bool EditCell(int cell, Edit&& edit);
@@ -123,6 +136,15 @@ class EmulatedBoard final : private plat::VirtualEndpoint {
   unsigned m_vanishCountdown = 0;
   unsigned m_duplicates = 0;
   unsigned m_unsolicited = 0;
+  struct UnsolicitedBefore {
+    std::uint8_t command = 0;
+    unsigned countdown = 0;
+    std::chrono::milliseconds lead{};
+  } m_unsolicitedBefore;
+  std::chrono::milliseconds m_unaskedPeriod{};
+  unsigned m_malformed = 0;
+  std::size_t m_malformedSize = 0;
+  bool m_greets = true;
   ReportLog m_log;
   plat::VirtualServer m_server{*this};  // last: its thread stops before the rest goes
 };

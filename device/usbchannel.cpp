@@ -44,9 +44,20 @@ CUSBChannel::CUSBChannel(plat::HidBus& bus) : CUSBHardWare(bus) {}
 CUSBChannel::~CUSBChannel() = default;
 
 bool CUSBChannel::Connect() {
+  Adopt({});
+  return Adopt(SearchBridgeBoard());
+}
+
+bool CUSBChannel::Adopt(Search found) {
   std::lock_guard channel(m_channelLock);
   m_outputs.reset();
-  return ReplaceHandle();
+  return ReplaceHandle(std::move(found));
+}
+
+bool CUSBChannel::RunReadSequence(const std::function<bool()>& reads) {
+  std::lock_guard channel(m_channelLock);
+  const StepMark start = MarkSteps();
+  return reads() && ConfirmInStep() && InStepSince(start);
 }
 
 // --- report composition -------------------------------------------------------------------
@@ -120,10 +131,12 @@ bool CUSBChannel::ReadOutputs(Block& outputs) {
   return RunCommand(requests, &outputs);
 }
 
+// Its only caller writes blocks it has vouched for under the same lock, so a report that comes
+// unasked in between does not make the data doubtful.
 bool CUSBChannel::WriteOutputs(const Block& outputs) {
   const plat::Report requests[] = {HeaderReport(CMD_WRITE_OUTPUTS), DataReport(outputs.data(), outputs.size())};
   Block echo{};
-  return RunCommand(requests, &echo, true);
+  return RunCommand(requests, &echo);
 }
 
 bool CUSBChannel::ReadChannels(Block& raw) {
@@ -163,18 +176,18 @@ bool CUSBChannel::ReadFirmwareInfo(Block& info) {
 
 bool CUSBChannel::LoadGlobalBlock() {
   std::lock_guard channel(m_channelLock);
-  Block page{};
-  if (!ReadPage(PAGE_GLOBAL, page) || !ConfirmInStep()) return false;
-  std::copy_n(page.begin(), GlobalBlock::kSize, m_globalBlock.bytes.begin());
+  const std::optional<Block> page = ReadInStep<Block>([this](Block& read) { return ReadPage(PAGE_GLOBAL, read); });
+  if (!page) return false;
+  std::copy_n(page->begin(), GlobalBlock::kSize, m_globalBlock.bytes.begin());
   return true;
 }
 
 bool CUSBChannel::StoreGlobalBlock() {
   std::lock_guard channel(m_channelLock);
-  Block page{};
-  if (!ReadPage(PAGE_GLOBAL, page) || !ConfirmInStep()) return false;
-  std::copy(m_globalBlock.bytes.begin(), m_globalBlock.bytes.end(), page.begin());
-  return WritePage(PAGE_GLOBAL, page);
+  std::optional<Block> page = ReadInStep<Block>([this](Block& read) { return ReadPage(PAGE_GLOBAL, read); });
+  if (!page) return false;
+  std::copy(m_globalBlock.bytes.begin(), m_globalBlock.bytes.end(), page->begin());
+  return WritePage(PAGE_GLOBAL, *page);
 }
 
 bool CUSBChannel::ReadChannelValues(ChannelValues& values) {
@@ -189,14 +202,17 @@ bool CUSBChannel::ReadChannelValues(ChannelValues& values) {
 
 bool CUSBChannel::LoadExpansionTable() {
   std::lock_guard channel(m_channelLock);
-  decltype(m_expansionTable) table{};
-  for (std::uint16_t address : kTableQuarters) {
-    Block quarter{};
-    if (!ReadMemory(address, 64, quarter)) return false;
-    std::copy(quarter.begin(), quarter.end(), table.begin() + address);
-  }
-  if (!ConfirmInStep()) return false;
-  m_expansionTable = table;
+  using Table = decltype(m_expansionTable);
+  const std::optional<Table> table = ReadInStep<Table>([this](Table& read) {
+    for (std::uint16_t address : kTableQuarters) {
+      Block quarter{};
+      if (!ReadMemory(address, 64, quarter)) return false;
+      std::copy(quarter.begin(), quarter.end(), read.begin() + address);
+    }
+    return true;
+  });
+  if (!table) return false;
+  m_expansionTable = *table;
   return true;
 }
 
@@ -247,13 +263,22 @@ bool CUSBChannel::WriteCellBlock(CellBlockKind kind, int cell, const Block& data
   return WriteMemory(CellBlockAddress(kind, cell), BlockLength(kind), data.data());
 }
 
-bool CUSBChannel::LoadCellSettings(int cell) {
+bool CUSBChannel::ReadCellSettings(int cell, CellSettings& settings) {
   if (!IsCellNumberValid(cell)) return false;
   std::lock_guard channel(m_channelLock);
   PauseWhileOpen(kBeforeCellTransfer);
   Block reply{};
-  if (!ReadMemory(CellSettingsAddress(cell), 64, reply)) return false;
-  std::copy_n(reply.begin(), m_cellSettings.size(), m_cellSettings.begin());
+  const bool done = ReadMemory(CellSettingsAddress(cell), 64, reply);
+  std::copy_n(reply.begin(), settings.size(), settings.begin());
+  return done;
+}
+
+bool CUSBChannel::LoadCellSettings(int cell) {
+  std::lock_guard channel(m_channelLock);
+  const std::optional<CellSettings> settings =
+      ReadInStep<CellSettings>([this, cell](CellSettings& read) { return ReadCellSettings(cell, read); });
+  if (!settings) return false;
+  m_cellSettings = *settings;
   return true;
 }
 
@@ -265,20 +290,36 @@ bool CUSBChannel::StoreCellSettings(int cell) {
                      m_cellSettings.data());
 }
 
-// The measurement loop changes three outputs every cycle; checking the block it reads against
-// the one last written vouches for that read without the quiet spell a confirmation costs.
-bool CUSBChannel::SetOutput(int byteIndex, std::uint8_t value) {
+bool CUSBChannel::SetOutput(int byteIndex, std::uint8_t value, Unvouched unvouched) {
+  return ChangeOutput(byteIndex, value, std::nullopt, unvouched);
+}
+
+bool CUSBChannel::SetOutput(int byteIndex, std::uint8_t value, StepMark runStart) {
+  return ChangeOutput(byteIndex, value, runStart, Unvouched::Refuse);
+}
+
+bool CUSBChannel::ChangeOutput(int byteIndex, std::uint8_t value, std::optional<StepMark> runStart,
+                               Unvouched unvouched) {
   if (byteIndex < 0 || byteIndex >= 64) return false;
   std::lock_guard channel(m_channelLock);
   std::lock_guard hardware(HardwareLock());
-  Block outputs{};
-  if (!ReadOutputs(outputs)) return false;
-  if (outputs != m_outputs && !ConfirmInStep()) return false;
-  outputs[static_cast<std::size_t>(byteIndex)] = value;
-  m_outputs.reset();  // a write without its answer may or may not have reached the board
-  if (!WriteOutputs(outputs)) return false;
+  std::optional<Block> outputs = ReadOutputsInStep();
+  if (!outputs && unvouched == Unvouched::WriteLastKnown) outputs = m_outputs;
+  if (!outputs || (runStart && !InStepSince(*runStart))) return false;
+  (*outputs)[static_cast<std::size_t>(byteIndex)] = value;
   m_outputs = outputs;
-  return true;
+  return WriteOutputs(*outputs);
+}
+
+// The measurement loop changes three outputs every cycle; checking the block it reads against
+// the one the link knows vouches for that read, and for the replies before it, without the
+// quiet spell a confirmation costs: a reply shifted by a stray report would not match.
+std::optional<CUSBChannel::Block> CUSBChannel::ReadOutputsInStep() {
+  Block outputs{};
+  if (!ReadOutputs(outputs)) return std::nullopt;
+  if (outputs != m_outputs && !ConfirmInStep()) return std::nullopt;
+  m_outputs = outputs;
+  return outputs;
 }
 
 bool CUSBChannel::ReadExpansionGroup(std::uint8_t busAddress, int group, ChannelValues& values) {
@@ -299,9 +340,9 @@ bool CUSBChannel::ReadExpansionGroup(std::uint8_t busAddress, int group, Channel
 
 bool CUSBChannel::LoadFirmwareInfo() {
   std::lock_guard channel(m_channelLock);
-  Block reply{};
-  if (!ReadFirmwareInfo(reply) || !ConfirmInStep()) return false;
-  std::copy_n(reply.begin(), m_firmwareInfo.size(), m_firmwareInfo.begin());
+  const std::optional<Block> reply = ReadInStep<Block>([this](Block& read) { return ReadFirmwareInfo(read); });
+  if (!reply) return false;
+  std::copy_n(reply->begin(), m_firmwareInfo.size(), m_firmwareInfo.begin());
   return true;
 }
 

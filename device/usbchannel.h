@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -49,7 +50,21 @@ class CUSBChannel : public CUSBHardWare {
   ~CUSBChannel() override;
 
   // Closes any handle held and opens the bridge board anew; true when no board was found.
+  // The search itself holds no lock, so the other threads' exchanges fail at once meanwhile
+  // instead of waiting for it.
   bool Connect();
+
+  // A read sequence: runs `reads`, which fills a Data and says whether every read went
+  // through, with the channel lock held throughout, and ends with a quiet spell. The data is
+  // handed out only when every read went through, no report came unasked during the sequence
+  // and the quiet spell stayed quiet: a reply shifted by a stray report never leaves it.
+  template <class Data, class Reads>
+  std::optional<Data> ReadInStep(Reads&& reads) {
+    Data data{};
+    if (!RunReadSequence([&] { return reads(data); })) return std::nullopt;
+    return data;
+  }
+  bool RunReadSequence(const std::function<bool()>& reads);
 
   // Single commands, each atomic on the wire under the hardware lock. Each says whether it
   // went through: sent whole and, for a command with a reply, answered. A failed read leaves
@@ -69,8 +84,9 @@ class CUSBChannel : public CUSBHardWare {
   bool ReadFirmwareInfo(Block& info);
 
   // Composite operations, each under the channel lock for its whole sequence, each false when
-  // any of its exchanges failed. A read-modify-write writes nothing when its read failed or
-  // could not be confirmed, and a local copy is only replaced by a confirmed read.
+  // any of its exchanges failed. Their reads are read sequences (ReadInStep): a
+  // read-modify-write writes nothing when its read failed or could not be confirmed, and a
+  // local copy is only replaced by a confirmed read.
   bool LoadGlobalBlock();
   bool StoreGlobalBlock();
   bool ReadChannelValues(ChannelValues& values);
@@ -80,15 +96,26 @@ class CUSBChannel : public CUSBHardWare {
   bool SetExpansionEntry(int entry, std::uint8_t row, std::uint8_t col, std::uint8_t address,
                          std::uint8_t channel);
   // The cell operations also refuse (false, no board traffic) a cell number whose parameter
-  // block would not fit in board memory. Their reads are vouched for by the next exchange,
-  // which follows the 20 ms pause, or by ConfirmInStep at the end of a sequence.
+  // block would not fit in board memory. ReadCellBlock and ReadCellSettings are single reads
+  // that nobody has vouched for yet: what is kept of them is read inside ReadInStep.
   bool ReadCellBlock(CellBlockKind kind, int cell, Block& data);
+  bool ReadCellSettings(int cell, CellSettings& settings);
   bool WriteCellBlock(CellBlockKind kind, int cell, const Block& data);
   bool LoadCellSettings(int cell);
   bool StoreCellSettings(int cell);
-  // The output-state block it reads is checked against the one last written; a block the
-  // link has not seen before is confirmed before the change is written back.
-  bool SetOutput(int byteIndex, std::uint8_t value);
+  // What SetOutput does when the output-state block it reads cannot be vouched for.
+  enum class Unvouched {
+    Refuse,         // nothing is written
+    WriteLastKnown  // the block as last known is written with the change: for switching
+                    // buzzer and lamps off while the board keeps sending reports unasked
+  };
+  // The output-state block it reads is checked against the one last written or read in step;
+  // a block the link has not seen before is confirmed before the change is written back.
+  bool SetOutput(int byteIndex, std::uint8_t value, Unvouched unvouched = Unvouched::Refuse);
+  // The same, as the end of a run of exchanges begun at `runStart` whose readings decided
+  // the value: written only while every exchange since went through in step, the reading of
+  // the output-state block included, which vouches for the replies before it.
+  bool SetOutput(int byteIndex, std::uint8_t value, StepMark runStart);
   bool ReadExpansionGroup(std::uint8_t busAddress, int group, ChannelValues& values);
   bool LoadFirmwareInfo();
 
@@ -108,6 +135,11 @@ class CUSBChannel : public CUSBHardWare {
   static bool IsCellNumberValid(int cell) { return cell >= 0 && cell <= kMaxCellNumber; }
 
  private:
+  // Closes any handle held and puts the board `found` in its place; true when it holds none.
+  bool Adopt(Search found);
+  bool ChangeOutput(int byteIndex, std::uint8_t value, std::optional<StepMark> runStart, Unvouched unvouched);
+  // The output-state block, read and vouched for; nothing when it cannot be.
+  std::optional<Block> ReadOutputsInStep();
   bool RunCommand(std::span<const plat::Report> requests, Block* reply, bool writesData = false);
   void PauseWhileOpen(std::chrono::milliseconds pause);
 
@@ -118,6 +150,8 @@ class CUSBChannel : public CUSBHardWare {
   std::array<std::uint8_t, ExpansionEntry::kCount * ExpansionEntry::kSize> m_expansionTable{};
   CellSettings m_cellSettings{};
   FirmwareInfo m_firmwareInfo{};
-  // The output-state block as last written, when the link knows it.
+  // The output-state block as last read in step or written, when the link knows it. After a
+  // write that went unanswered the board holds it or the block before, which differ only in
+  // the byte that write changed; a read that matches it is the board's answer either way.
   std::optional<Block> m_outputs;
 };

@@ -41,15 +41,44 @@ CUSBHardWare::~CUSBHardWare() = default;
 int CUSBHardWare::FindHidDevice(std::uint16_t vendorId, const char* manufacturer,
                                 std::uint16_t productId, const char* product,
                                 std::unique_ptr<plat::HidDevice>& handle, std::string* path) {
+  std::vector<Unopenable> unopenable;
+  const int result = Find(vendorId, manufacturer, productId, product, handle, path, unopenable);
+  std::lock_guard hardware(m_hardwareLock);
+  m_unopenable = std::move(unopenable);
+  return result;
+}
+
+CUSBHardWare::Search CUSBHardWare::SearchBridgeBoard() {
+  Search found;
+  Find(kBridgeVendorId, kBridgeManufacturer, kBridgeProductId, kBridgeProduct, found.handle, &found.path,
+       found.unopenable);
+  return found;
+}
+
+// Every listed interface is prepared for opening at once, and released again afterwards.
+int CUSBHardWare::Find(std::uint16_t vendorId, const char* manufacturer, std::uint16_t productId,
+                       const char* product, std::unique_ptr<plat::HidDevice>& handle, std::string* path,
+                       std::vector<Unopenable>& unopenable) {
+  const std::vector<plat::HidInterface> listed = m_bus.Enumerate();
+  m_bus.PrepareOpen(listed);
+  const int result = FindAmong(listed, vendorId, manufacturer, productId, product, handle, path, unopenable);
+  m_bus.PrepareOpen({});
+  return result;
+}
+
+int CUSBHardWare::FindAmong(const std::vector<plat::HidInterface>& listed, std::uint16_t vendorId,
+                            const char* manufacturer, std::uint16_t productId, const char* product,
+                            std::unique_ptr<plat::HidDevice>& handle, std::string* path,
+                            std::vector<Unopenable>& unopenable) {
   handle.reset();
-  m_unopenable.clear();
+  unopenable.clear();
   int result = kNotFound;
-  for (const plat::HidInterface& candidate : m_bus.Enumerate()) {
+  for (const plat::HidInterface& candidate : listed) {
     std::string why;
     std::unique_ptr<plat::HidDevice> device = m_bus.Open(candidate.path, &why);
     if (!device) {
       if (candidate.vendorId == vendorId && candidate.productId == productId) {
-        m_unopenable.push_back({m_bus.DevicePath(candidate.path), why});
+        unopenable.push_back({m_bus.DevicePath(candidate.path), why});
       }
       continue;
     }
@@ -77,31 +106,24 @@ int CUSBHardWare::FindHidDevice(std::uint16_t vendorId, const char* manufacturer
     if (matches) {
       handle = std::move(device);
       if (path != nullptr) *path = candidate.path;
-      m_unopenable.clear();
+      unopenable.clear();
       return kFound;
     }
   }
   return result;
 }
 
-std::unique_ptr<plat::HidDevice> CUSBHardWare::OpenBridgeBoard(std::string* path) {
-  std::unique_ptr<plat::HidDevice> handle;
-  if (FindHidDevice(kBridgeVendorId, kBridgeManufacturer, kBridgeProductId, kBridgeProduct,
-                    handle, path) != kFound) {
-    return nullptr;
-  }
-  return handle;
-}
-
-bool CUSBHardWare::ReplaceHandle() {
+bool CUSBHardWare::ReplaceHandle(Search found) {
   std::lock_guard hardware(m_hardwareLock);
   m_handle.reset();
   m_path.clear();
   m_owedUntil.reset();
   m_unresponsive = false;
   m_lostReported = false;
+  m_unopenable = std::move(found.unopenable);
   if (m_closed) return true;
-  m_handle = OpenBridgeBoard(&m_path);
+  m_handle = std::move(found.handle);
+  m_path = std::move(found.path);
   return !m_handle;
 }
 
@@ -124,13 +146,14 @@ bool CUSBHardWare::WriteReport(const plat::Report& report) {
   return m_handle && m_handle->WriteReport(report);
 }
 
-bool CUSBHardWare::ReadReport() {
-  if (m_handle && m_handle->ReadReport(m_receive, ReplyBound())) {
+plat::ReadResult CUSBHardWare::ReadReport() {
+  const plat::ReadResult read = m_handle ? m_handle->ReadReport(m_receive, ReplyBound()) : plat::ReadResult(false);
+  if (read) {
     m_receive[0] = 0;
-    return true;
+  } else {
+    m_receive.fill(0);
   }
-  m_receive.fill(0);
-  return false;
+  return read;
 }
 
 bool CUSBHardWare::Transact(std::span<const plat::Report> requests, bool expectsReply, bool writesData) {
@@ -141,7 +164,13 @@ bool CUSBHardWare::Transact(std::span<const plat::Report> requests, bool expects
   }
   if (!expectsReply) return true;
   const Clock::time_point sentAt = Clock::now();
-  if (!ReadReport()) {
+  const plat::ReadResult reply = ReadReport();
+  if (reply.IsMalformed()) {
+    // The board answered, though not with a report: nothing is owed, the exchange failed.
+    m_unresponsive = false;
+    return Fail();
+  }
+  if (!reply) {
     // Given up for lost only when even a very late board would have answered by then.
     m_owedUntil = sentAt + 2 * milliseconds(m_readTimeoutMs.load(std::memory_order_relaxed));
     return Fail();
@@ -150,7 +179,7 @@ bool CUSBHardWare::Transact(std::span<const plat::Report> requests, bool expects
   m_unresponsive = false;
   // Two reports where one was asked for: which of them answers this command cannot be told.
   plat::Report second;
-  if (m_handle->ReadReport(second, milliseconds::zero())) {
+  if (m_handle->ReadReport(second, milliseconds::zero()).Arrived()) {
     bool unasked = false;
     DrainQueued(unasked);
     m_receive.fill(0);
@@ -166,7 +195,7 @@ bool CUSBHardWare::ConfirmInStep() {
   const Clock::time_point quietUntil = Clock::now() + SettleTime();
   for (Clock::time_point now = Clock::now(); now < quietUntil; now = Clock::now()) {
     plat::Report stray;
-    if (m_handle->ReadReport(stray, Ceil(quietUntil - now))) {
+    if (m_handle->ReadReport(stray, Ceil(quietUntil - now)).Arrived()) {
       TakeStrayReport(unasked);
     } else if (!m_handle->IsConnected()) {
       return Fail();
@@ -226,7 +255,7 @@ void CUSBHardWare::TakeStrayReport(bool& unasked) {
 
 void CUSBHardWare::DrainQueued(bool& unasked) {
   plat::Report stray;
-  while (m_handle->ReadReport(stray, milliseconds::zero())) TakeStrayReport(unasked);
+  while (m_handle->ReadReport(stray, milliseconds::zero()).Arrived()) TakeStrayReport(unasked);
 }
 
 // Waits briefly for a reply that is still owed; false when it neither came nor was given up.
@@ -241,7 +270,7 @@ bool CUSBHardWare::WaitForOwedReply(bool& unasked) {
     }
     if (now >= giveUpWaiting) return false;
     plat::Report stray;
-    if (m_handle->ReadReport(stray, Ceil(std::min(giveUpWaiting, *m_owedUntil) - now))) {
+    if (m_handle->ReadReport(stray, Ceil(std::min(giveUpWaiting, *m_owedUntil) - now)).Arrived()) {
       TakeStrayReport(unasked);
       DrainQueued(unasked);
     } else if (!m_handle->IsConnected()) {

@@ -29,9 +29,12 @@
 //   or is given up for lost, so that it cannot be taken for a later command's answer;
 // - once an owed reply is given up, the board counts as unresponsive and every exchange waits
 //   only briefly, until the board answers again;
-// - ConfirmInStep waits for a short quiet spell: a report that arrives in it shows that the
-//   replies taken since the last confirmation may have been shifted.
-// Every exchange that fails, for whatever reason, is counted.
+// - a quiet spell at the end of a read sequence (ConfirmInStep) shows whether a report still
+//   arrives: one that does shows that the replies taken before it may have been shifted;
+// - a datagram that is not one report (of another size, or empty) is the board's answer all
+//   the same: the exchange fails, and nothing is owed.
+// Every exchange that fails, and every report that comes unasked, is counted; a StepMark taken
+// before a run of exchanges tells afterwards whether all of them went through in step.
 class CUSBHardWare : public hiddata {
  public:
   using Clock = std::chrono::steady_clock;
@@ -58,13 +61,17 @@ class CUSBHardWare : public hiddata {
   int FindHidDevice(std::uint16_t vendorId, const char* manufacturer, std::uint16_t productId,
                     const char* product, std::unique_ptr<plat::HidDevice>& handle,
                     std::string* path = nullptr);
-  // The bridge board's interface, or null; `path` gets its path when found.
-  std::unique_ptr<plat::HidDevice> OpenBridgeBoard(std::string* path = nullptr);
-
-  // An interface listed with the board's identifiers that the last search could not open.
+  // An interface listed with the board's identifiers that a search could not open.
   struct Unopenable {
     std::string path;
     std::string reason;
+  };
+  // What a search for the bridge board found: its opened interface and path, or nothing, with
+  // the interfaces carrying its identifiers that could not be opened.
+  struct Search {
+    std::unique_ptr<plat::HidDevice> handle;
+    std::string path;
+    std::vector<Unopenable> unopenable;
   };
   // Of the last search that found no board; empty when it found one.
   std::vector<Unopenable> UnopenableBoards();
@@ -82,14 +89,16 @@ class CUSBHardWare : public hiddata {
   // counted, when the command was not sent whole or its reply did not come.
   bool Transact(std::span<const plat::Report> requests, bool expectsReply, bool writesData);
 
-  // Waits for the settle time and takes every report that arrives in it. False (counted) when
-  // one came unasked: the replies taken since the last confirmation may not have been the
-  // board's answers. Callers confirm a read before they write back what they read, and at the
-  // end of every read sequence whose result is kept.
-  bool ConfirmInStep();
+  // A point in the link's history, taken before a run of exchanges that is judged as one (a
+  // measurement cycle, a file command).
+  struct StepMark {
+    std::uint64_t failures = 0;
+  };
+  StepMark MarkSteps() const { return {m_failures.load(std::memory_order_relaxed)}; }
+  // True while every exchange since `mark` went through and no report came unasked.
+  bool InStepSince(StepMark mark) const { return m_failures.load(std::memory_order_relaxed) == mark.failures; }
 
-  // Number of exchanges that failed since construction; a caller compares two readings to
-  // learn whether every exchange in between succeeded.
+  // Exchanges that failed and reports that came unasked since construction, for diagnostics.
   std::uint64_t FailedExchanges() const { return m_failures.load(std::memory_order_relaxed); }
   void SetReadTimeout(std::chrono::milliseconds timeout);
 
@@ -106,17 +115,31 @@ class CUSBHardWare : public hiddata {
   plat::FairRecursiveMutex& HardwareLock() { return m_hardwareLock; }
 
  protected:
-  // Closes any handle held, then opens the bridge board anew; true when no board was found.
-  // The caller holds the channel lock, which this layer does not know.
-  bool ReplaceHandle();
+  // Looks for the bridge board without taking any lock and without touching the handle held:
+  // it may wait for interfaces that are slow to answer. ReplaceHandle puts what it found in
+  // place.
+  Search SearchBridgeBoard();
+  // Closes any handle held and puts the board a search found in its place; true when the
+  // search found none. The caller holds the channel lock, which this layer does not know.
+  bool ReplaceHandle(Search found);
+  // Waits for the settle time and takes every report that arrives in it. False (counted) when
+  // one came unasked: the replies taken since the last confirmation may not have been the
+  // board's answers. Closes every read sequence.
+  bool ConfirmInStep();
 
  private:
+  int Find(std::uint16_t vendorId, const char* manufacturer, std::uint16_t productId, const char* product,
+           std::unique_ptr<plat::HidDevice>& handle, std::string* path, std::vector<Unopenable>& unopenable);
+  int FindAmong(const std::vector<plat::HidInterface>& listed, std::uint16_t vendorId, const char* manufacturer,
+                std::uint16_t productId, const char* product, std::unique_ptr<plat::HidDevice>& handle,
+                std::string* path, std::vector<Unopenable>& unopenable);
+
   // The two halves of an exchange, called by Transact under the hardware lock.
   // One output report; false when it could not be delivered. Counted by the caller.
   bool WriteReport(const plat::Report& report);
   // Reads the next input report into the receive buffer, waiting at most the exchange bound;
   // after a failure or a time-out the buffer is zero-filled, never left holding an earlier reply.
-  bool ReadReport();
+  plat::ReadResult ReadReport();
   bool Fail();
   bool Settle(bool writesData);
   void TakeStrayReport(bool& unasked);

@@ -213,25 +213,25 @@ const GridCell* CSettingDlg::LiveCell() const {
 
 // --- loading ------------------------------------------------------------------------------
 
+// The preview cell takes the board's parameters only once the whole read sequence came in step:
+// what "确定" writes back is never data that nobody vouched for.
 bool CSettingDlg::LoadSingleBoard() {
+  using Pages = std::array<Block, 4>;
+  static constexpr std::uint8_t kPages[] = {CUSBChannel::PAGE_REFERENCE, CUSBChannel::PAGE_THRESHOLD_HIGH,
+                                            CUSBChannel::PAGE_THRESHOLD_LOW, CUSBChannel::PAGE_MASK};
   CUSBChannel& device = m_owner->m_device;
+  const std::optional<Pages> pages = device.ReadInStep<Pages>([&device](Pages& read) {
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      if (!device.ReadPage(kPages[i], read[i])) return false;
+    }
+    return true;
+  });
+  if (!pages) return false;
   GridCell& cell = PreviewCell();
-  const std::pair<std::uint8_t, Words*> pages[] = {
-      {CUSBChannel::PAGE_REFERENCE, &cell.reference},
-      {CUSBChannel::PAGE_THRESHOLD_HIGH, &cell.thresholdHigh},
-      {CUSBChannel::PAGE_THRESHOLD_LOW, &cell.thresholdLow},
-  };
-  Block bytes{};
-  for (const auto& [page, target] : pages) {
-    std::lock_guard channel(device.ChannelLock());
-    if (!device.ReadPage(page, bytes)) return false;
-    StoreWords(*target, bytes);
-  }
-  {
-    std::lock_guard channel(device.ChannelLock());
-    if (!device.ReadPage(CUSBChannel::PAGE_MASK, bytes) || !device.ConfirmInStep()) return false;
-    StoreMasks(cell.mask, bytes);
-  }
+  StoreWords(cell.reference, (*pages)[0]);
+  StoreWords(cell.thresholdHigh, (*pages)[1]);
+  StoreWords(cell.thresholdLow, (*pages)[2]);
+  StoreMasks(cell.mask, (*pages)[3]);
   const GlobalBlock global = device.GetGlobalBlock();
   cell.viewMax.store(global.U16(GlobalBlock::VIEWDATARANGE_MAX), kRelaxed);
   cell.viewMin.store(global.U16(GlobalBlock::VIEWDATARANGE_MIN), kRelaxed);
@@ -242,22 +242,25 @@ bool CSettingDlg::LoadSingleBoard() {
 }
 
 bool CSettingDlg::LoadExpansionCell(int number) {
-  CUSBChannel& device = m_owner->m_device;
-  GridCell& cell = PreviewCell();
-  const std::pair<CellBlockKind, Words*> blocks[] = {
-      {CellBlockKind::REFERENCE, &cell.reference},
-      {CellBlockKind::THRESHOLD_HIGH, &cell.thresholdHigh},
-      {CellBlockKind::THRESHOLD_LOW, &cell.thresholdLow},
+  struct CellParts {
+    Block reference, high, low, mask;
+    CUSBChannel::CellSettings settings;
   };
-  Block bytes{};
-  for (const auto& [kind, target] : blocks) {
-    if (!device.ReadCellBlock(kind, number, bytes)) return false;
-    StoreWords(*target, bytes);
-  }
-  if (!device.ReadCellBlock(CellBlockKind::MASK, number, bytes)) return false;
-  StoreMasks(cell.mask, bytes);
-  if (!device.LoadCellSettings(number) || !device.ConfirmInStep()) return false;
-  const GlobalBlock fields = FieldsOf(device.GetCellSettings());
+  CUSBChannel& device = m_owner->m_device;
+  const std::optional<CellParts> parts = device.ReadInStep<CellParts>([&device, number](CellParts& read) {
+    return device.ReadCellBlock(CellBlockKind::REFERENCE, number, read.reference) &&
+           device.ReadCellBlock(CellBlockKind::THRESHOLD_HIGH, number, read.high) &&
+           device.ReadCellBlock(CellBlockKind::THRESHOLD_LOW, number, read.low) &&
+           device.ReadCellBlock(CellBlockKind::MASK, number, read.mask) && device.ReadCellSettings(number, read.settings);
+  });
+  if (!parts) return false;
+  device.SetCellSettings(parts->settings);
+  GridCell& cell = PreviewCell();
+  StoreWords(cell.reference, parts->reference);
+  StoreWords(cell.thresholdHigh, parts->high);
+  StoreWords(cell.thresholdLow, parts->low);
+  StoreMasks(cell.mask, parts->mask);
+  const GlobalBlock fields = FieldsOf(parts->settings);
   cell.viewMax.store(fields.U16(GlobalBlock::VIEWDATARANGE_MAX), kRelaxed);
   cell.viewMin.store(fields.U16(GlobalBlock::VIEWDATARANGE_MIN), kRelaxed);
   if (const GridCell* live = LiveCell()) {
@@ -418,7 +421,7 @@ bool CSettingDlg::WriteExpansionCell(int number) {
                       device.WriteCellBlock(CellBlockKind::REFERENCE, number, BytesOf(cell.reference));
   if (!blocks) return false;
   std::lock_guard channel(device.ChannelLock());
-  if (!device.LoadCellSettings(number) || !device.ConfirmInStep()) return false;
+  if (!device.LoadCellSettings(number)) return false;
   GlobalBlock fields = FieldsOf(device.GetCellSettings());
   ApplyRule(ReadRule(), fields);
   device.SetCellSettings(SettingsOf(fields));

@@ -7,16 +7,17 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 }
 
 // SameAs compares the bytes; the fields leave no padding between them.
-static_assert(sizeof(CellSnapshot) == 5 * 2 * GRID_CHANNELS + GRID_CHANNELS + 2 * sizeof(double));
+static_assert(sizeof(CellSnapshot) == 5 * 2 * GRID_CHANNELS + GRID_CHANNELS + 2 * sizeof(double) + sizeof(uint64_t));
 
-CellSnapshot CellSnapshot::Of(const GridCell& cell) {
+CellSnapshot CellSnapshot::Of(const GridCell& cell, bool noReading) {
   CellSnapshot s;
   const bool measured = cell.measured.load(kRelaxed);
+  s.noReading = noReading && measured ? 1 : 0;
   for (int k = 0; k < GRID_CHANNELS; ++k) {
     s.thresholdHigh[k] = cell.thresholdHigh[k].load(kRelaxed);
     s.thresholdLow[k] = cell.thresholdLow[k].load(kRelaxed);
     s.mask[k] = measured ? cell.mask[k].load(kRelaxed) : MASK_CLOSED;
-    s.data[k] = cell.data[k].load(kRelaxed);
+    s.data[k] = s.noReading != 0 ? 0 : cell.data[k].load(kRelaxed);
     s.reference[k] = cell.reference[k].load(kRelaxed);
     s.overMark[k] = cell.overMark[k].load(kRelaxed);
   }
@@ -25,7 +26,10 @@ CellSnapshot CellSnapshot::Of(const GridCell& cell) {
   return s;
 }
 
-int CellSnapshot::Verdict() const { return verdict::JudgeCell(data, {thresholdHigh, thresholdLow, mask}); }
+int CellSnapshot::Verdict() const {
+  if (noReading != 0) return CELL_NO_READING;
+  return verdict::JudgeCell(data, {thresholdHigh, thresholdLow, mask});
+}
 
 CellSnapshot CellSnapshot::AsDrawn(bool overIndication) const {
   CellSnapshot drawn = *this;
@@ -37,6 +41,7 @@ bool CellSnapshot::SameAs(const CellSnapshot& other) const { return std::memcmp(
 
 uint32_t CellSnapshot::AboveChannels() const {
   uint32_t above = 0;
+  if (noReading != 0) return above;
   for (int k = 0; k < GRID_CHANNELS; ++k)
     if (IsOpen(k) && IsAbove(k)) above |= 1u << k;
   return above;

@@ -15,8 +15,11 @@ struct CellSnapshot {
   double viewMax;
   double viewMin;
   uint16_t overMark[GRID_CHANNELS];
+  // 1 while the measurement has no reading: nothing is judged or marked. A full word, so that
+  // the bitwise comparison meets no padding.
+  uint64_t noReading;
 
-  static CellSnapshot Of(const GridCell& cell);
+  static CellSnapshot Of(const GridCell& cell, bool noReading = false);
   // The same cell as its drawing sees it: an over-mark only shows on an open channel and
   // only while the indication is on, so every other over-mark is dropped.
   CellSnapshot AsDrawn(bool overIndication) const;
@@ -27,7 +30,8 @@ struct CellSnapshot {
   bool IsAbove(int k) const { return State(k) == verdict::ChannelState::Above; }
   bool IsBelow(int k) const { return State(k) == verdict::ChannelState::Below; }
   verdict::ChannelState State(int k) const { return verdict::Classify(data[k], thresholdHigh[k], thresholdLow[k]); }
-  // CELL_LOAD without an open channel, CELL_FAIL when an open channel is out of limits.
+  // CELL_LOAD without an open channel, CELL_FAIL when an open channel is out of limits;
+  // CELL_NO_READING without a reading.
   int Verdict() const;
   // Open channels above their upper limit (bit k), which become over-marked.
   uint32_t AboveChannels() const;

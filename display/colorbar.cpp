@@ -158,11 +158,12 @@ void CColorBar::Evaluate(int width, int height) {
   const int rows = RowsInUse();
   const int cols = ColsInUse();
   const bool overIndication = m_overIndication.load(kRelaxed) != 0;
+  const bool noReading = m_noReading.load(kRelaxed);
   CellSnapshots seen;    // as this paint draws them
   CellSnapshots marked;  // with this paint's over-marks, for the sweep
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
-      seen[c][r] = CellSnapshot::Of(m_cells[c][r]);
+      seen[c][r] = CellSnapshot::Of(m_cells[c][r], noReading);
       marked[c][r] = seen[c][r];
       MarkOver(r, c, seen[c][r].AboveChannels(), marked[c][r]);
     }
@@ -174,8 +175,8 @@ void CColorBar::Evaluate(int width, int height) {
     m_failCount.store(failed, kRelaxed);
   }
   HitTestIn(width, height);
-  CompleteSweep(marked, rows, cols);
-  const bool overlay = m_failCount.load(kRelaxed) == 0 && cols > 1 && rows > 1;
+  if (!noReading) CompleteSweep(marked, rows, cols);
+  const bool overlay = !noReading && m_failCount.load(kRelaxed) == 0 && cols > 1 && rows > 1;
   m_scene.Update({width, height, rows, cols, m_showVerdict}, seen, overIndication, overlay, m_texts);
 }
 

@@ -87,6 +87,9 @@ class CColorBar : public QWidget {
   GridCell m_cells[GRID_MAX_COLS][GRID_MAX_ROWS];  // [column][row]
   std::atomic<int32_t> m_overIndication{0};
   std::atomic<int32_t> m_failCount{0};
+  // Set by the measurement while its cycles give no reading: the cells in use then show that
+  // nothing was read, judge nothing and count no failure, until a reading comes again.
+  std::atomic<bool> m_noReading{false};
 
   // 1 = verdict labels drawn and judged; 0 = preview layout.
   uint8_t m_showVerdict = 1;

@@ -17,6 +17,9 @@ using verdict::MASK_CLOSED;
 using verdict::MASK_OPEN;
 using verdict::MASK_SHOWN;
 
+// Not a verdict: the measurement's last cycle gave no reading, so nothing is judged.
+inline constexpr int CELL_NO_READING = 3;
+
 // One grid cell of 32 channels. Measurement threads write it while the user-interface
 // thread paints it, without a lock: every field is atomic so no read is torn; relaxed
 // order is enough because a paint tolerates values of two consecutive cycles.

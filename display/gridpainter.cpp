@@ -1,5 +1,6 @@
 #include "display/gridpainter.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <array>
@@ -21,6 +22,8 @@ constexpr QRgb kFailText = 0xfffa3232u;        // 250,50,50
 constexpr QRgb kPassText = 0xff329632u;        // 50,150,50
 constexpr QRgb kLoadText = 0xff969696u;        // 150,150,150
 constexpr QRgb kOverlayAnd = 0xff00ff00u;      // green letters on white, combined by AND
+constexpr QRgb kNoReading = 0xffdcdcdcu;       // 220,220,220: no reading, no verdict
+constexpr QRgb kNoReadingText = 0xff505050u;   // 80,80,80
 
 constexpr PixelCanvas::Brush kWhiteBrush{PixelCanvas::Brush::SOLID, 0xffffffffu};
 constexpr PixelCanvas::Brush kHatchBrush{PixelCanvas::Brush::HATCH, PixelCanvas::HATCH_COLOUR};
@@ -66,11 +69,14 @@ void GridPainter::DrawChannels(int row, int col, const CellSnapshot& cell, bool 
   for (int k = 0; k < GRID_CHANNELS; ++k) m_channels[k] = m_geometry.ChannelAt(row, col, k);
   m_scale = m_geometry.Scale(cell.viewMin, cell.viewMax);
   DrawZones(cell, out);
-  DrawValueBars(cell, overIndication, out);
+  // Without a reading there is no value to draw: limits, references and masks stay.
+  if (cell.noReading == 0) DrawValueBars(cell, overIndication, out);
   DrawReferenceLines(cell, out);
   DrawClosedColumns(cell, out);
-  DrawValueNumbers(cell, out);
-  DrawDifferenceNumbers(cell, out);
+  if (cell.noReading == 0) {
+    DrawValueNumbers(cell, out);
+    DrawDifferenceNumbers(cell, out);
+  }
   DrawStrip(row, col, cell, out);
 }
 
@@ -184,7 +190,9 @@ void GridPainter::DrawStrip(int row, int col, const CellSnapshot& cell, PaintLis
               m_stripFace);
   for (int k = 0; k < GRID_CHANNELS; ++k) {
     const GdiRect strip = GridGeometry::StripCell(m_channels[k]);
-    if (cell.IsOpen(k)) {
+    if (cell.IsOpen(k) && cell.noReading != 0) {
+      out.Fill(strip, kNoReading);
+    } else if (cell.IsOpen(k)) {
       out.Fill(strip, cell.IsAbove(k) ? kAbove : cell.IsBelow(k) ? kBelow : kWithin);
     } else {
       out.Outline(strip, kOutline, kHatchBrush);
@@ -200,6 +208,14 @@ void GridPainter::DrawVerdict(int row, int col, const CellSnapshot& cell, PaintL
   QString text;
   QRgb colour;
   switch (cell.Verdict()) {
+    case CELL_NO_READING: {
+      // Centred, unlike the verdicts: its length differs by language.
+      const TextMask& mask = face.Mask(QCoreApplication::translate("CColorBar", "无读数"));
+      out.Fill(box, kNoReading);
+      const int middle = label.left + (label.right - label.left) / 2;
+      out.Stamp(mask, middle - (mask.Bounds().left + mask.Bounds().right) / 2, label.top + 1, kNoReadingText);
+      return;
+    }
     case CELL_FAIL:
       text = QStringLiteral("FAIL");
       colour = kFailText;

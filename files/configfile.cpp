@@ -108,20 +108,16 @@ void CConfigFile::OnSaveConfigFile() {
       plat::Prompts().AskSaveFile(m_context.owner, ConfigFileFilter(), QStringLiteral(".ini"));
   if (!path) return;
   plat::ProfileFile file = plat::ProfileFile::Open(*path);
-  const std::uint64_t failuresBefore = m_context.device.FailedExchanges();
-  // A file that would not be saved anyway costs no board reads.
-  const std::optional<QString> deviceType = file.Whole() ? m_context.readDeviceType() : std::nullopt;
-  if (deviceType) {
+  // One read sequence: the file is saved only from replies that all came in step. A file that
+  // would not be saved anyway costs no board reads.
+  const bool read = file.Whole() && m_context.device.RunReadSequence([&] {
+    const std::optional<QString> deviceType = m_context.readDeviceType();
+    if (!deviceType) return false;
     SaveCommonSections(file, *deviceType);
-    if (*deviceType == kSingleBoardType) {
-      SaveBridgeBoard(file);
-    } else if (*deviceType == kExpansionType) {
-      SaveCells(file, failuresBefore);
-    }
-  }
-  // The quiet spell vouches for the last replies; any exchange that failed on the way, or a
-  // reply that turned out not to be the board's answer, leaves the old file as it was.
-  const bool read = deviceType && m_context.device.ConfirmInStep() && !ExchangesFailedSince(failuresBefore);
+    if (*deviceType == kSingleBoardType) return SaveBridgeBoard(file);
+    if (*deviceType == kExpansionType) return SaveCells(file);
+    return true;
+  });
   const bool saved = read && file.Save(*path);
   ShowOutcome(saved, tr("文件保存成功！"), tr("文件保存失败！"), tr("参数保存"));
 }
@@ -146,34 +142,33 @@ void CConfigFile::SaveCommonSections(plat::ProfileFile& file, const QString& dev
   }
 }
 
-void CConfigFile::SaveBridgeBoard(plat::ProfileFile& file) {
+bool CConfigFile::SaveBridgeBoard(plat::ProfileFile& file) {
   for (const ChannelKey& channels : kChannelKeys) {
     CUSBChannel::Block page{};
-    {
-      std::lock_guard channel(m_context.device.ChannelLock());
-      m_context.device.ReadPage(channels.page, page);
-    }
+    if (!m_context.device.ReadPage(channels.page, page)) return false;
     file.Write(kBridgeSection, channels.key, ChannelList(channels.kind, page));
   }
+  return true;
 }
 
-void CConfigFile::SaveCells(plat::ProfileFile& file, std::uint64_t failuresBefore) {
+bool CConfigFile::SaveCells(plat::ProfileFile& file) {
   const CUSBChannel::ExpansionTable table = m_context.device.GetExpansionTable();
   const int cells = FileCellCount(m_context.grid.m_rows.load(), m_context.grid.m_cols.load());
-  for (int cell = 0; cell < cells && !ExchangesFailedSince(failuresBefore); ++cell) {
+  for (int cell = 0; cell < cells; ++cell) {
     const QString section = CellSection(cell);
     const ExpansionEntry& entry = table[static_cast<std::size_t>(cell)];
     file.Write(section, QStringLiteral("COL"), Number(entry.COL));
     file.Write(section, QStringLiteral("ROW"), Number(entry.ROW));
     file.Write(section, QStringLiteral("ADDRESS"), Number(entry.ADDRESS));
     file.Write(section, QStringLiteral("CHANNEL"), Number(entry.CHANNEL));
-    m_context.device.LoadCellSettings(cell);
+    if (!m_context.device.LoadCellSettings(cell)) return false;
     for (const ChannelKey& channels : kChannelKeys) {
       CUSBChannel::Block block{};
-      m_context.device.ReadCellBlock(channels.kind, cell, block);
+      if (!m_context.device.ReadCellBlock(channels.kind, cell, block)) return false;
       file.Write(section, channels.key, ChannelList(channels.kind, block));
     }
   }
+  return true;
 }
 
 // --- load ---------------------------------------------------------------------------------
@@ -185,7 +180,7 @@ void CConfigFile::OnLoadConfigFile() {
   // A file too large to be a configuration file, or one that cannot be read, is refused
   // before anything else is done.
   const plat::ProfileFile file = plat::ProfileFile::Open(*path);
-  const std::uint64_t failuresBefore = m_context.device.FailedExchanges();
+  const CUSBHardWare::StepMark start = m_context.device.MarkSteps();
   const std::optional<QString> deviceType = file.Whole() ? m_context.readDeviceType() : std::nullopt;
   if (!deviceType) {
     ShowOutcome(false, QString(), tr("文件载入失败！"), tr("参数载入"));
@@ -202,11 +197,11 @@ void CConfigFile::OnLoadConfigFile() {
     if (*deviceType == kSingleBoardType) {
       LoadBridgeBoard(file);
     } else if (*deviceType == kExpansionType) {
-      LoadCells(file, failuresBefore);
+      LoadCells(file, start);
     }
   }
   m_context.resumeDispatcher();
-  ShowOutcome(!ExchangesFailedSince(failuresBefore), tr("文件载入成功！"), tr("文件载入失败！"), tr("参数载入"));
+  ShowOutcome(m_context.device.InStepSince(start), tr("文件载入成功！"), tr("文件载入失败！"), tr("参数载入"));
   m_context.device.ParametersChanged();
 }
 
@@ -247,18 +242,19 @@ void CConfigFile::LoadBridgeBoard(const plat::ProfileFile& file) {
   CUSBChannel& device = m_context.device;
   for (const ChannelKey& channels : kChannelKeys) {
     std::lock_guard channel(device.ChannelLock());
-    CUSBChannel::Block page{};
-    if (!device.ReadPage(channels.page, page) || !device.ConfirmInStep()) return;
-    StoreChannelList(file.Read(kBridgeSection, channels.key), channels.kind, page);
-    if (!device.WritePage(channels.page, page)) return;
+    std::optional<CUSBChannel::Block> page = device.ReadInStep<CUSBChannel::Block>(
+        [&device, &channels](CUSBChannel::Block& read) { return device.ReadPage(channels.page, read); });
+    if (!page) return;
+    StoreChannelList(file.Read(kBridgeSection, channels.key), channels.kind, *page);
+    if (!device.WritePage(channels.page, *page)) return;
   }
 }
 
-void CConfigFile::LoadCells(const plat::ProfileFile& file, std::uint64_t failuresBefore) {
+void CConfigFile::LoadCells(const plat::ProfileFile& file, CUSBHardWare::StepMark start) {
   CUSBChannel& device = m_context.device;
   const GlobalBlock block = device.GetGlobalBlock();
   const int cells = FileCellCount(block.U8(GlobalBlock::EXPANDBOARDROW), block.U8(GlobalBlock::EXPANDBOARDCOL));
-  for (int cell = 0; cell < cells && !ExchangesFailedSince(failuresBefore); ++cell) {
+  for (int cell = 0; cell < cells && device.InStepSince(start); ++cell) {
     const QString section = CellSection(cell);
     auto byte = [&](const char* key) { return static_cast<std::uint8_t>(ParseNumber(file.Read(section, key))); };
     const std::uint8_t col = byte("COL");
@@ -277,17 +273,17 @@ void CConfigFile::LoadCells(const plat::ProfileFile& file, std::uint64_t failure
 bool CConfigFile::LoadCellBlock(const QString& text, CellBlockKind kind, int cell) {
   CUSBChannel& device = m_context.device;
   std::lock_guard channel(device.ChannelLock());
-  CUSBChannel::Block block{};
-  if (!SuppliesEveryChannel(text) && !(device.ReadCellBlock(kind, cell, block) && device.ConfirmInStep())) return false;
-  StoreChannelList(text, kind, block);
-  return device.WriteCellBlock(kind, cell, block);
+  std::optional<CUSBChannel::Block> block = CUSBChannel::Block{};
+  if (!SuppliesEveryChannel(text)) {
+    block = device.ReadInStep<CUSBChannel::Block>(
+        [&device, kind, cell](CUSBChannel::Block& read) { return device.ReadCellBlock(kind, cell, read); });
+  }
+  if (!block) return false;
+  StoreChannelList(text, kind, *block);
+  return device.WriteCellBlock(kind, cell, *block);
 }
 
 // --- outcome ------------------------------------------------------------------------------
-
-bool CConfigFile::ExchangesFailedSince(std::uint64_t failuresBefore) const {
-  return m_context.device.FailedExchanges() != failuresBefore;
-}
 
 void CConfigFile::ShowOutcome(bool success, const QString& done, const QString& failed,
                               const QString& caption) {

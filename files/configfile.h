@@ -28,15 +28,14 @@ class CConfigFile {
 
  private:
   void SaveCommonSections(plat::ProfileFile& file, const QString& deviceType);
-  void SaveBridgeBoard(plat::ProfileFile& file);
-  void SaveCells(plat::ProfileFile& file, std::uint64_t failuresBefore);
+  bool SaveBridgeBoard(plat::ProfileFile& file);
+  bool SaveCells(plat::ProfileFile& file);
 
   bool LoadCommonSections(const plat::ProfileFile& file);
   void LoadBridgeBoard(const plat::ProfileFile& file);
-  void LoadCells(const plat::ProfileFile& file, std::uint64_t failuresBefore);
+  void LoadCells(const plat::ProfileFile& file, CUSBHardWare::StepMark start);
   bool LoadCellBlock(const QString& text, CellBlockKind kind, int cell);
 
-  bool ExchangesFailedSince(std::uint64_t failuresBefore) const;
   void ShowOutcome(bool success, const QString& done, const QString& failed, const QString& caption);
 
   FileCommandContext m_context;

@@ -26,7 +26,6 @@ void CLegacyExport::OnSaveLegacyConfigFile() {
       plat::Prompts().AskSaveFile(m_context.owner, ConfigFileFilter(), QStringLiteral(".txt"));
   if (!path) return;
   CUSBChannel& device = m_context.device;
-  const std::uint64_t failuresBefore = device.FailedExchanges();
   const int rows = m_context.grid.m_rows.load();
   const int cols = m_context.grid.m_cols.load();
   const int cells = FileCellCount(rows, cols);
@@ -36,44 +35,51 @@ void CLegacyExport::OnSaveLegacyConfigFile() {
   file.Write(global, QStringLiteral("FPCTEST"), Number(m_context.grid.m_overIndication.load()));
   file.Write(global, QStringLiteral("COL"), Number(cols));
   file.Write(global, QStringLiteral("ROW"), Number(rows));
-  for (int cell = 0; cell < cells && device.FailedExchanges() == failuresBefore; ++cell) {
-    ExportCell(file, cell);
-    QProgressBar& progress = m_context.statusBar.m_progress;
-    progress.setValue(std::min(progress.value() + 1, progress.maximum()));
-  }
+  // One read sequence: the file is saved only from replies that all came in step.
+  const bool read = device.RunReadSequence([&] {
+    for (int cell = 0; cell < cells; ++cell) {
+      if (!ExportCell(file, cell)) return false;
+      QProgressBar& progress = m_context.statusBar.m_progress;
+      progress.setValue(std::min(progress.value() + 1, progress.maximum()));
+    }
+    return true;
+  });
   HideProgress();
-  const bool saved = device.ConfirmInStep() && device.FailedExchanges() == failuresBefore && file.Save(*path);
+  const bool saved = read && file.Save(*path);
   if (saved) return;
   plat::Prompts().ShowMessage(m_context.owner, tr("文件保存失败！"), tr("参数保存"),
                               plat::MessageIcon::Warning, plat::MessageButtons::Ok);
 }
 
-void CLegacyExport::ExportCell(plat::ProfileFile& file, int cell) {
+bool CLegacyExport::ExportCell(plat::ProfileFile& file, int cell) {
   CUSBChannel& device = m_context.device;
   auto section = [cell](const char* format) { return QString::asprintf(format, cell); };
   auto writeChannels = [&](const QString& name, CellBlockKind kind) {
     CUSBChannel::Block block{};
-    device.ReadCellBlock(kind, cell, block);
+    if (!device.ReadCellBlock(kind, cell, block)) return false;
     const configvalues::Words words = configvalues::WordsOf(block);
     for (std::size_t k = 0; k < kChannels; ++k) {
       file.Write(name, ChannelKey(k), Number(kind == CellBlockKind::MASK ? block[k] : words[k]));
     }
+    return true;
   };
 
-  device.LoadCellSettings(cell);
+  if (!device.LoadCellSettings(cell)) return false;
   const CUSBChannel::CellSettings settings = device.GetCellSettings();
   const QString offset = section("PAGE%02d_OFFSET");
   file.Write(offset, section("PAGE%02d_OFFSETTYPE"), Number(settings[GlobalBlock::TYPE]));
   file.Write(offset, section("PAGE%02d_PERCENTAGE"), Number(U16At(settings, GlobalBlock::PERCENTAGE)));
   file.Write(offset, section("PAGE%02d_OFFSETUPPER"), Number(U16At(settings, GlobalBlock::ALLOWEDTHRES_HIGH)));
   file.Write(offset, section("PAGE%02d_OFFSETLOWER"), Number(U16At(settings, GlobalBlock::ALLOWEDTHRES_LOW)));
-  writeChannels(section("PAGE%02d_REFDATA"), CellBlockKind::REFERENCE);
-  writeChannels(section("PAGE%02d_THRESHOLDHIGH"), CellBlockKind::THRESHOLD_HIGH);
-  writeChannels(section("PAGE%02d_THRESHOLDLOW"), CellBlockKind::THRESHOLD_LOW);
+  if (!writeChannels(section("PAGE%02d_REFDATA"), CellBlockKind::REFERENCE) ||
+      !writeChannels(section("PAGE%02d_THRESHOLDHIGH"), CellBlockKind::THRESHOLD_HIGH) ||
+      !writeChannels(section("PAGE%02d_THRESHOLDLOW"), CellBlockKind::THRESHOLD_LOW)) {
+    return false;
+  }
   // "DATARANG" without its final E is the section name of the older layout.
   file.Write(section("PAGE%02d_DATARANG"), QStringLiteral("MAX"), Number(U16At(settings, GlobalBlock::VIEWDATARANGE_MAX)));
   file.Write(section("PAGE%02d_DATARANGE"), QStringLiteral("MIN"), Number(U16At(settings, GlobalBlock::VIEWDATARANGE_MIN)));
-  writeChannels(section("PAGE%02d_MASK"), CellBlockKind::MASK);
+  return writeChannels(section("PAGE%02d_MASK"), CellBlockKind::MASK);
 }
 
 void CLegacyExport::ShowProgress(int cells) {

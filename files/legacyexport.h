@@ -22,7 +22,8 @@ class CLegacyExport {
   void OnSaveLegacyConfigFile();
 
  private:
-  void ExportCell(plat::ProfileFile& file, int cell);
+  // False when a read did not go through.
+  bool ExportCell(plat::ProfileFile& file, int cell);
   void ShowProgress(int cells);
   void HideProgress();
 

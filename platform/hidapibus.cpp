@@ -55,11 +55,12 @@ class HidapiDevice final : public HidDevice {
 
   // hidapi delivers the payload without the report id of an unnumbered report; put it back
   // so that bytes 1..64 are the payload, as the link expects.
-  bool ReadReport(Report& report, std::chrono::milliseconds timeout) override {
+  ReadResult ReadReport(Report& report, std::chrono::milliseconds timeout) override {
     report.fill(0);
     const int got = hid_read_timeout(m_device, report.data() + 1, report.size() - 1,
                                      static_cast<int>(timeout.count()));
     if (got < 0) m_gone = true;
+    if (got > 0 && got != static_cast<int>(report.size() - 1)) return ReadResult::Malformed();
     return got > 0;
   }
 

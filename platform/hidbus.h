@@ -23,6 +23,24 @@ struct HidInterface {
   std::optional<std::uint16_t> productId;
 };
 
+// What a read found: a report, something that is not one report (the device answered, but
+// with a datagram of another size, an empty one included), or nothing in time. Tests as true
+// for a report only.
+class ReadResult {
+ public:
+  constexpr ReadResult(bool received) : m_kind(received ? Kind::Report : Kind::Nothing) {}
+  static constexpr ReadResult Malformed() { return ReadResult(Kind::Malformed); }
+  constexpr explicit operator bool() const { return m_kind == Kind::Report; }
+  constexpr bool IsMalformed() const { return m_kind == Kind::Malformed; }
+  // Something came, well formed or not.
+  constexpr bool Arrived() const { return m_kind != Kind::Nothing; }
+
+ private:
+  enum class Kind : std::uint8_t { Nothing, Report, Malformed };
+  constexpr explicit ReadResult(Kind kind) : m_kind(kind) {}
+  Kind m_kind;
+};
+
 // An opened HID interface.
 class HidDevice {
  public:
@@ -37,8 +55,9 @@ class HidDevice {
   // Sends one output report; false when it could not be delivered.
   virtual bool WriteReport(const Report& report) = 0;
   // Receives the next input report, waiting at most `timeout` (zero: only one already queued);
-  // false on failure or time-out, in which case `report` is left unspecified.
-  virtual bool ReadReport(Report& report, std::chrono::milliseconds timeout) = 0;
+  // false on failure, time-out or a malformed report, in which case `report` is left
+  // unspecified.
+  virtual ReadResult ReadReport(Report& report, std::chrono::milliseconds timeout) = 0;
   // False once the interface is known to be gone (unplugged, its connection reset); looks
   // without taking any report.
   virtual bool IsConnected() = 0;
@@ -56,6 +75,11 @@ class HidBus {
   // Opens an interface by the path Enumerate gave; null when it cannot be opened, with the
   // reason in `why` when given.
   virtual std::unique_ptr<HidDevice> Open(const std::string& path, std::string* why = nullptr) = 0;
+  // Called before a search opens interfaces of `listed` one after another. A bus whose
+  // interfaces may be slow to answer starts opening all of them at once here, so that no Open
+  // waits for a slow interface after another; what Open does not take is released by the next
+  // call (an empty list releases everything).
+  virtual void PrepareOpen(const std::vector<HidInterface>& listed) { (void)listed; }
 };
 
 }  // namespace plat

@@ -63,10 +63,37 @@ std::vector<HidInterface> VirtualBus::Enumerate() {
   return found;
 }
 
+VirtualBus::~VirtualBus() { ReleasePrepared(); }
+
 std::unique_ptr<HidDevice> VirtualBus::Open(const std::string& path, std::string* why) {
-  std::unique_ptr<HidDevice> device = VirtualDevice::Connect(path, kHandshakeTimeout);
+  std::optional<Prepared> prepared;
+  {
+    std::lock_guard lock(m_preparedLock);
+    if (const auto found = m_prepared.find(path); found != m_prepared.end()) {
+      prepared = found->second;
+      m_prepared.erase(found);
+    }
+  }
+  std::unique_ptr<HidDevice> device = prepared ? VirtualDevice::Greet(prepared->fd, prepared->deadline)
+                                               : VirtualDevice::Connect(path, kHandshakeTimeout);
   if (!device && why != nullptr) *why = "no board answers at this socket";
   return device;
+}
+
+void VirtualBus::PrepareOpen(const std::vector<HidInterface>& listed) {
+  ReleasePrepared();
+  const auto deadline = std::chrono::steady_clock::now() + kHandshakeTimeout;
+  std::lock_guard lock(m_preparedLock);
+  for (const HidInterface& found : listed) {
+    const int fd = VirtualDevice::ConnectSocket(found.path);
+    if (fd >= 0) m_prepared[found.path] = {fd, deadline};
+  }
+}
+
+void VirtualBus::ReleasePrepared() {
+  std::lock_guard lock(m_preparedLock);
+  for (const auto& [path, prepared] : m_prepared) close(prepared.fd);
+  m_prepared.clear();
 }
 
 }  // namespace plat

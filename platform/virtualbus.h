@@ -2,6 +2,9 @@
 
 #include "platform/hidbus.h"
 
+#include <map>
+#include <mutex>
+
 namespace plat {
 
 // Emulated boards, each a Unix-domain SOCK_SEQPACKET socket file "<name>.sock" in one board
@@ -30,10 +33,25 @@ class VirtualBus final : public HidBus {
 
   // Never connects, so a socket whose board has gone costs nothing here; Open skips it.
   std::vector<HidInterface> Enumerate() override;
+  // Waits for the board's handshake until the timeout, counted for a prepared socket from
+  // its preparation.
   std::unique_ptr<HidDevice> Open(const std::string& path, std::string* why = nullptr) override;
+  // Connects to every listed socket at once: each board greets while the search looks at the
+  // ones before it, so sockets that never greet cost one timeout together, not one each.
+  void PrepareOpen(const std::vector<HidInterface>& listed) override;
+
+  ~VirtualBus() override;
 
  private:
+  struct Prepared {
+    int fd;
+    std::chrono::steady_clock::time_point deadline;
+  };
+  void ReleasePrepared();
+
   std::string m_directory;
+  std::mutex m_preparedLock;
+  std::map<std::string, Prepared> m_prepared;  // connected, not yet greeted; under m_preparedLock
 };
 
 }  // namespace plat

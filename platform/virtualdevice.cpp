@@ -29,8 +29,8 @@ bool ConnectTo(int fd, const std::string& path) {
   return connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
 }
 
-std::optional<VirtualHandshake> ReceiveHandshake(int fd, std::chrono::milliseconds timeout) {
-  const short events = WaitForEvents(fd, POLLIN, Clock::now() + timeout);
+std::optional<VirtualHandshake> ReceiveHandshake(int fd, Clock::time_point deadline) {
+  const short events = WaitForEvents(fd, POLLIN, deadline);
   if (!(events & POLLIN)) return std::nullopt;
   std::array<std::uint8_t, kVirtualDatagramLimit> buffer;
   const ssize_t size = recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
@@ -47,10 +47,20 @@ VirtualDevice::VirtualDevice(int fd, VirtualHandshake identity) : m_fd(fd), m_id
 VirtualDevice::~VirtualDevice() { close(m_fd); }
 
 std::unique_ptr<VirtualDevice> VirtualDevice::Connect(const std::string& path, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  const int fd = ConnectSocket(path);
+  return fd < 0 ? nullptr : Greet(fd, deadline);
+}
+
+int VirtualDevice::ConnectSocket(const std::string& path) {
   const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return nullptr;
-  std::optional<VirtualHandshake> identity;
-  if (ConnectTo(fd, path)) identity = ReceiveHandshake(fd, timeout);
+  if (fd < 0 || ConnectTo(fd, path)) return fd;
+  close(fd);
+  return -1;
+}
+
+std::unique_ptr<VirtualDevice> VirtualDevice::Greet(int fd, Clock::time_point deadline) {
+  std::optional<VirtualHandshake> identity = ReceiveHandshake(fd, deadline);
   if (!identity) {
     close(fd);
     return nullptr;
@@ -94,7 +104,7 @@ bool VirtualDevice::WriteReport(const Report& report) {
   return false;
 }
 
-bool VirtualDevice::ReadReport(Report& report, std::chrono::milliseconds timeout) {
+ReadResult VirtualDevice::ReadReport(Report& report, std::chrono::milliseconds timeout) {
   const auto start = Clock::now();
   const auto deadline = start + timeout;
   const auto spinUntil = m_answersQuickly ? std::min(start + kSpinWindow, deadline) : start;
@@ -105,7 +115,10 @@ bool VirtualDevice::ReadReport(Report& report, std::chrono::milliseconds timeout
       m_answersQuickly = Clock::now() - start < kSpinWindow;
       return true;
     }
-    if (size > 0) return false;
+    if (size > 0) return ReadResult::Malformed();
+    // A sequenced-packet socket reads 0 bytes both for an empty datagram and at the end of
+    // the connection; only the hang-up tells the two apart.
+    if (size == 0 && !PeerHasClosed()) return ReadResult::Malformed();
     if (size == 0 || IsPeerGone(errno)) {
       m_gone = true;
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -119,6 +132,11 @@ bool VirtualDevice::ReadReport(Report& report, std::chrono::milliseconds timeout
     }
   }
   return false;
+}
+
+bool VirtualDevice::PeerHasClosed() {
+  pollfd entry{m_fd, POLLRDHUP, 0};
+  return poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
 }
 
 bool VirtualDevice::IsConnected() {

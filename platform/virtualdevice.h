@@ -18,14 +18,21 @@ class VirtualDevice final : public HidDevice {
   // Connects to the board socket at `path` and reads its handshake, waiting at most
   // `timeout`; null when there is no board answering there.
   static std::unique_ptr<VirtualDevice> Connect(const std::string& path, std::chrono::milliseconds timeout);
+  // The two halves of Connect. The connection, without waiting for anything; -1 when nobody
+  // takes it.
+  static int ConnectSocket(const std::string& path);
+  // Waits until `deadline` for the handshake on a connection ConnectSocket made; the device,
+  // or null (the connection closed) when none came.
+  static std::unique_ptr<VirtualDevice> Greet(int fd, std::chrono::steady_clock::time_point deadline);
 
   bool GetAttributes(std::uint16_t& vendorId, std::uint16_t& productId) override;
   bool GetManufacturerString(std::u16string& text) override;
   bool GetProductString(std::u16string& text) override;
   // False once the board has gone (and when its input buffer stays full for a second).
   bool WriteReport(const Report& report) override;
-  // False on time-out, once the board has gone, and for a datagram that is not one report.
-  bool ReadReport(Report& report, std::chrono::milliseconds timeout) override;
+  // False on time-out and once the board has gone; a datagram that is not one report, an
+  // empty one included, is malformed: the board is still there.
+  ReadResult ReadReport(Report& report, std::chrono::milliseconds timeout) override;
   // False once the board has closed the connection (also when its process was killed and
   // left its socket file behind).
   bool IsConnected() override;
@@ -33,6 +40,8 @@ class VirtualDevice final : public HidDevice {
  private:
   int m_fd;
   VirtualHandshake m_identity;
+  bool PeerHasClosed();
+
   bool m_gone = false;
   // The last reply came within the spin window, so the next one is awaited without sleeping.
   bool m_answersQuickly = true;

@@ -2,6 +2,7 @@
 
 #include "platform/virtualsocket.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -160,17 +161,46 @@ bool VirtualServer::WaitForActivity() {
   m_pollFds.push_back({m_listenFd, POLLIN, 0});
   for (const Connection& connection : m_connections) m_pollFds.push_back({connection.fd, POLLIN, 0});
   for (;;) {
-    if (poll(m_pollFds.data(), m_pollFds.size(), -1) > 0) return !(m_pollFds[0].revents & POLLIN);
-    if (errno != EINTR) return false;
+    const std::optional<Clock::time_point> unasked = NextUnaskedReport();
+    const auto wait = unasked ? std::max(*unasked - Clock::now(), std::chrono::nanoseconds::zero())
+                              : std::chrono::nanoseconds::zero();
+    const timespec timeout = ToTimespec(wait);
+    const int ready = ppoll(m_pollFds.data(), m_pollFds.size(), unasked ? &timeout : nullptr, nullptr);
+    if (ready >= 0 && unasked && Clock::now() >= *unasked) SendUnaskedReports();
+    if (ready > 0) return !(m_pollFds[0].revents & POLLIN);
+    if (ready < 0 && errno != EINTR) return false;
   }
+}
+
+// The next time a report of the board's own is due, while the board sends them.
+std::optional<VirtualServer::Clock::time_point> VirtualServer::NextUnaskedReport() {
+  const std::chrono::nanoseconds period = m_endpoint.UnaskedPeriod();
+  if (period.count() <= 0) {
+    m_nextUnasked.reset();
+    return std::nullopt;
+  }
+  if (!m_nextUnasked) m_nextUnasked = Clock::now() + period;
+  return m_nextUnasked;
+}
+
+void VirtualServer::SendUnaskedReports() {
+  m_unsolicited.fill(0x5A);
+  m_unsolicited[0] = 0;
+  for (const Connection& connection : m_connections) {
+    if (connection.fd >= 0 && SendDatagram(connection.fd, m_unsolicited.data(), m_unsolicited.size())) {
+      m_sent.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+  m_nextUnasked.reset();
 }
 
 void VirtualServer::AcceptAll() {
   for (;;) {
     const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
-    const std::vector<std::uint8_t> handshake = m_endpoint.Handshake().Encode();
-    if (!SendDatagram(fd, handshake.data(), handshake.size())) {
+    const std::optional<VirtualHandshake> identity = m_endpoint.Handshake();
+    const std::vector<std::uint8_t> handshake = identity ? identity->Encode() : std::vector<std::uint8_t>{};
+    if (identity && !SendDatagram(fd, handshake.data(), handshake.size())) {
       close(fd);
       continue;
     }
@@ -210,23 +240,25 @@ bool VirtualServer::Drain(std::size_t index) {
 
 // The reply, with whatever extra reports the board's faults add around it.
 bool VirtualServer::Answer(std::size_t index, const VirtualEndpoint::Outcome& outcome) {
+  auto replyDelay = outcome.replyDelay;
   if (outcome.unsolicitedFirst) {
     m_unsolicited.fill(0x5A);
     m_unsolicited[0] = 0;
     if (!Send(index, m_unsolicited, outcome.replyDelay)) return false;
+    if (outcome.unsolicitedLead.count() > 0) replyDelay = outcome.unsolicitedLead;
   }
-  if (!Send(index, m_reply, outcome.replyDelay)) return false;
+  if (!Send(index, m_reply, replyDelay, outcome.replySize)) return false;
   return !outcome.duplicate || Send(index, m_reply, {});
 }
 
-bool VirtualServer::Send(std::size_t index, const Report& report, std::chrono::nanoseconds delay) {
+bool VirtualServer::Send(std::size_t index, const Report& report, std::chrono::nanoseconds delay, std::size_t size) {
   if (delay.count() > 0 || m_inbound.Period().count() > 0) {
     if (!WaitUntil(m_inbound.Book(Clock::now() + delay))) return false;
   }
   if (m_connections[index].fd < 0) return true;
   // Counted first, so a host that has read the reply also sees it counted.
   m_sent.fetch_add(1, std::memory_order_relaxed);
-  if (!SendDatagram(m_connections[index].fd, report.data(), report.size())) {
+  if (!SendDatagram(m_connections[index].fd, report.data(), std::min(size, report.size()))) {
     m_sent.fetch_sub(1, std::memory_order_relaxed);
     // A host that stopped reading loses the reply, as on a real endpoint.
     if (errno != EAGAIN && errno != EWOULDBLOCK) CloseConnection(index);

@@ -4,6 +4,7 @@
 #include "platform/virtualwireclock.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,7 +68,10 @@ class VirtualServer {
   void AcceptAll();
   bool Drain(std::size_t index);
   bool Answer(std::size_t index, const VirtualEndpoint::Outcome& outcome);
-  bool Send(std::size_t index, const Report& report, std::chrono::nanoseconds delay);
+  bool Send(std::size_t index, const Report& report, std::chrono::nanoseconds delay,
+            std::size_t size = kReportSize);
+  std::optional<Clock::time_point> NextUnaskedReport();
+  void SendUnaskedReports();
   bool WaitUntil(Clock::time_point deadline);
   void CloseConnection(std::size_t index);
   void RemoveClosedConnections();
@@ -93,6 +97,7 @@ class VirtualServer {
   Report m_report{};
   Report m_reply{};
   Report m_unsolicited{};
+  std::optional<Clock::time_point> m_nextUnasked;  // while the endpoint sends reports of its own
 };
 
 }  // namespace plat

@@ -21,6 +21,13 @@
     </message>
 </context>
 <context>
+    <name>CColorBar</name>
+    <message>
+        <source>无读数</source>
+        <translation>NO DATA</translation>
+    </message>
+</context>
+<context>
     <name>CConfigFile</name>
     <message>
         <source>文件保存失败！</source>

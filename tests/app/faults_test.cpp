@@ -178,7 +178,7 @@ TEST_F(FaultTest, NineByNinePassesWithTheCellsPastTheTableShownAsLoad) {
   board.SetNoise(0);
   board.Plug();
   StartWindow();
-  ASSERT_TRUE(WaitIdentified());
+  ASSERT_TRUE(WaitIdentified(20s));
   EXPECT_TRUE(WaitUntil([&] { return ShowsPass(); }, 20s));
   for (int row = 0; row < 9; ++row) {
     for (int col = 0; col < 9; ++col) {
@@ -306,7 +306,7 @@ TEST(UnopenableBoardTest, IsNamedOncePerArrival) {
   testing::internal::CaptureStderr();
   CVarnostellionPlusDlgDlg window(bus, nullptr);
   window.OnInitDialog();
-  ASSERT_EQ(prompts.messages.size(), 1u);
+  ASSERT_TRUE(WaitUntil([&] { return prompts.messages.size() == 1u; }));
   EXPECT_TRUE(prompts.messages[0].text.contains(QStringLiteral("if0")));
   EXPECT_EQ(prompts.messages[0].icon, plat::MessageIcon::Warning);
 

@@ -162,7 +162,8 @@ TEST_P(IndicationTest, FailingCellsDriveBuzzerAndLamps) {
     return Output(CUSBChannel::OUTPUT_BUZZER) == c.buzzer && Output(CUSBChannel::OUTPUT_LAMP_A) == c.lampA &&
            Output(CUSBChannel::OUTPUT_LAMP_B) == c.lampB;
   })) << int(Output(8)) << " " << int(Output(6)) << " " << int(Output(7));
-  EXPECT_EQ(window->m_grid.m_failCount.load(), static_cast<int>(c.failingCells.size()))
+  // The cycle drives the outputs before its readings reach the grid.
+  EXPECT_TRUE(WaitUntil([&] { return window->m_grid.m_failCount.load() == static_cast<int>(c.failingCells.size()); }))
       << "grid " << window->m_grid.m_rows.load() << "x" << window->m_grid.m_cols.load() << " title "
       << Title().toStdString();
 }

@@ -33,6 +33,9 @@ class TesterFixture : public ::testing::Test {
     QObject::connect(window.get(), &QWidget::windowTitleChanged,
                      [this](const QString& title) { titles << title; });
     window->OnInitDialog();
+    // The first search runs off the window's thread; its outcome sets one of these titles.
+    const QStringList outcomes = {CVarnostellionPlusDlgDlg::tr("设备已经断开"), CVarnostellionPlusDlgDlg::tr("USB设备已经插入")};
+    WaitUntil([&] { return std::any_of(titles.begin(), titles.end(), [&](const QString& t) { return outcomes.contains(t); }); });
   }
 
   void TearDown() override {
@@ -67,11 +70,14 @@ class TesterFixture : public ::testing::Test {
   }
   // Measurement starts before the board's parameters are read, and a loop goes on counting
   // frames after its board is gone, so frames alone do not mean a board is identified.
-  bool WaitIdentified() {
-    return WaitUntil([&] {
-      return Frame() >= 0 && window->m_statusBar.m_progressShown == 0 &&
-             window->CurrentBoardState() == CVarnostellionPlusDlgDlg::BoardState::Identified;
-    });
+  // A 9 x 9 board loads 81 cells of five reads, each after a 20 ms pause, and confirms each.
+  bool WaitIdentified(std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+    return WaitUntil(
+        [&] {
+          return Frame() >= 0 && window->m_statusBar.m_progressShown == 0 &&
+                 window->CurrentBoardState() == CVarnostellionPlusDlgDlg::BoardState::Identified;
+        },
+        bound);
   }
   // The outputs of a panel that passes: the first cycles may still judge a cell whose
   // readings have not arrived yet.

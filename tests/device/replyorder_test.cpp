@@ -35,6 +35,13 @@ std::vector<CUSBChannel::Block> WrittenOutputs(const std::vector<plat::Report>& 
   return blocks;
 }
 
+// A page read as a read sequence of its own.
+bool ReadPageInStep(CUSBChannel& link, std::uint8_t page, CUSBChannel::Block& data) {
+  const auto read = link.ReadInStep<CUSBChannel::Block>([&](CUSBChannel::Block& r) { return link.ReadPage(page, r); });
+  if (read) data = *read;
+  return read.has_value();
+}
+
 class ReplyOrderTest : public LinkFixture, public ::testing::WithParamInterface<ReplyFault> {};
 
 // A late, duplicated or unsolicited report costs the exchanges it meets and is counted; it is
@@ -59,7 +66,7 @@ TEST_P(ReplyOrderTest, FaultIsCountedAndNeverTakenForAnotherAnswer) {
     } else {
       const std::uint8_t page = pages[static_cast<std::size_t>(step) % std::size(pages)];
       CUSBChannel::Block data;
-      done = link.ReadPage(page, data) && link.ConfirmInStep();
+      done = ReadPageInStep(link, page, data);
       if (done) {
         EXPECT_EQ(data, board.ReadPage(page)) << "step " << step;
       }
@@ -117,7 +124,7 @@ TEST_P(FailedReadTest, WritesNothingBack) {
   ASSERT_TRUE(WaitUntil([&] { return board.ReportsSent() > sent; }, 3s));
   board.SetReplyDelay(0ms);
   CUSBChannel::Block probe;
-  ASSERT_TRUE(WaitUntil([&] { return link.ReadPage(CUSBChannel::PAGE_IDENTITY, probe) && link.ConfirmInStep(); }, 3s));
+  ASSERT_TRUE(WaitUntil([&] { return ReadPageInStep(link, CUSBChannel::PAGE_IDENTITY, probe); }, 3s));
 
   EXPECT_EQ(board.ReadPage(CUSBChannel::PAGE_GLOBAL), page);
   EXPECT_EQ(board.ReadMemory(0, 0x200), memory);
@@ -165,7 +172,7 @@ TEST_F(SilentBoardTest, FailsFastThenPicksTheBoardUpAgain) {
   board.SetSilent(false);
   QElapsedTimer recovery;
   recovery.start();
-  ASSERT_TRUE(WaitUntil([&] { return link.ReadPage(CUSBChannel::PAGE_MASK, page) && link.ConfirmInStep(); }, 5s));
+  ASSERT_TRUE(WaitUntil([&] { return ReadPageInStep(link, CUSBChannel::PAGE_MASK, page); }, 5s));
   EXPECT_LT(recovery.elapsed(), 3000);
   EXPECT_EQ(page, board.ReadPage(CUSBChannel::PAGE_MASK));
 }

@@ -40,7 +40,7 @@ class ScriptedDevice final : public plat::HidDevice {
     ++m_record.writes;
     return true;
   }
-  bool ReadReport(plat::Report& report, std::chrono::milliseconds) override {
+  plat::ReadResult ReadReport(plat::Report& report, std::chrono::milliseconds) override {
     report.fill(0);
     return false;
   }

@@ -223,8 +223,11 @@ class ExpandFailureTest : public ExpandDialogFixture {
   // Lets the late replies go out and the link take them, so the board's state is final.
   void Settle() {
     board.SetReplyDelay(std::chrono::milliseconds(0));
-    CUSBChannel::Block page;
-    ASSERT_TRUE(WaitUntil([&] { return link.ReadPage(0xFE, page) && link.ConfirmInStep(); }, std::chrono::seconds(3)));
+    const auto readIdentity = [&] {
+      return link.ReadInStep<CUSBChannel::Block>([&](CUSBChannel::Block& page) { return link.ReadPage(0xFE, page); })
+          .has_value();
+    };
+    ASSERT_TRUE(WaitUntil(readIdentity, std::chrono::seconds(3)));
   }
   ScriptedPrompts prompts;
 };
