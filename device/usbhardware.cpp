@@ -8,8 +8,9 @@ namespace {
 using std::chrono::milliseconds;
 
 // The shortest quiet spell that vouches for the replies before it: a reply that was shifted
-// by one is followed by the real one within about one exchange's time.
-constexpr milliseconds kMinSettleTime{5};
+// by one is followed by the real one within about one exchange's time; a board that slips a
+// report of its own in front of a reply has been seen to send the reply 5 ms later.
+constexpr milliseconds kMinSettleTime{10};
 
 // Narrows UTF-16 units to bytes: units from 0x100 on become '?', a zero unit ends the text.
 std::string Narrow(const std::u16string& wide) {

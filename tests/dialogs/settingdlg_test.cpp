@@ -503,6 +503,25 @@ TEST_P(SettingFailureTest, ParametersThatCannotBeReadOpenNoDialog) {
   EXPECT_TRUE(WritesAfterSettling().empty());
 }
 
+// A report of the board's own slipped in front of the second read's reply, the real reply 5 ms
+// later: nothing of that read sequence is shown, so OK cannot write the stray's bytes back.
+TEST_P(SettingFailureTest, StrayReportInTheOpeningReadsOpensNoDialog) {
+  const ModelCase& c = GetParam();
+  StartWith(c.config);
+  const bool single = c.deviceType == QStringLiteral("VARNOSTELLION");
+  const std::uint8_t readCommand = single ? 0x21 : 0x23;
+  Board().SendUnsolicitedBefore(readCommand, single ? 2 : 3, std::chrono::milliseconds(5));
+  CSettingDlg dialog(window.get());
+  dialog.m_owner = window.get();
+  dialog.m_deviceType = c.deviceType;
+  dialog.m_targetRow = c.row;
+  dialog.m_targetCol = c.col;
+  EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+  ASSERT_FALSE(prompts.messages.empty());
+  EXPECT_EQ(prompts.messages.back().text, QStringLiteral("参数读取失败！"));
+  EXPECT_TRUE(WritesAfterSettling().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, SettingFailureTest,
                          ::testing::Values(ModelCase{"SingleBoard", {}, QStringLiteral("VARNOSTELLION"), 0, 0},
                                            ModelCase{"ExpansionCell", board::BoardConfig::Expansion(2, 3),
