@@ -61,6 +61,8 @@ TEST(ProgramOptionsTest, SimulationAndScreenshotOptions) {
       {{"p", "--simulate", "double"}, false, -1, -1},
       {{"p", "--screenshot-after", "soon"}, false, -1, -1},
       {{"p", "--bogus"}, false, -1, -1},
+      {{"p", "stray"}, false, -1, -1},
+      {{"p", "--board-dir", "boards", "stray"}, false, -1, -1},
       {{"p", "--report-first-paint"}, true, -1, -1},
   };
   for (const OptionCase& c : cases) {
