@@ -253,6 +253,12 @@
         <source>已经运行了一个程序，禁止同时开启两个相同的程序!</source>
         <translation>The program is already running. Only one copy may run at a time!</translation>
     </message>
+    <message>
+        <source>无法使用默认的板卡目录，程序不能启动：
+%1</source>
+        <translation>The default board directory cannot be used, so the program cannot start:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>CVarnostellionPlusDlgDlg</name>
