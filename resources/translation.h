@@ -14,7 +14,9 @@ Language LanguageOf(const QLocale& locale);
 // Puts the interface in a language for as long as it lives: English installs the English texts
 // compiled into the program on the application, Chinese needs none of ours. Either installs
 // Qt's own texts of that language (file dialogs, standard buttons), which Qt writes in
-// English. Widgets take their texts when they are built, so it comes before the first window.
+// English, and makes a locale of that language the default, in which file dialogs show sizes,
+// dates and file types. Widgets take their texts when they are built, so it comes before the
+// first window.
 class Translation {
  public:
   explicit Translation(Language language);
@@ -30,6 +32,7 @@ class Translation {
 
  private:
   Language m_language;
+  QLocale m_previousLocale;
   QTranslator m_translator;
   QTranslator m_platformTranslator;
   bool m_installed = false;

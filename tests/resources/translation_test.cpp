@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -22,6 +23,7 @@ struct PlatformTextCase {
   QString ok;       // a message box's button
   QString yes;      // asking whether to replace a file
   QString saveAs;   // the save dialog's caption
+  QString noBytes;  // the size of an empty file in the dialog's list
   bool han;         // whether the file dialog's texts are Chinese
 };
 
@@ -52,6 +54,7 @@ class PlatformTextTest : public ::testing::TestWithParam<PlatformTextCase> {};
 
 TEST_P(PlatformTextTest, StandardButtonsAndTheFileDialogSpeakTheInterfaceLanguage) {
   const PlatformTextCase& c = GetParam();
+  const QLocale before;
   std::optional<resources::Translation> translation(std::in_place, c.language);
   ASSERT_TRUE(translation->PlatformTextsInForce()) << "Qt's translations are not installed";
 
@@ -66,6 +69,7 @@ TEST_P(PlatformTextTest, StandardButtonsAndTheFileDialogSpeakTheInterfaceLanguag
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilter(QStringLiteral("*.ini"));
   EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), c.saveAs);
+  EXPECT_EQ(QLocale().formattedDataSize(0), c.noBytes);
   const QStringList texts = ShownTexts(dialog);
   ASSERT_FALSE(texts.isEmpty());
   if (c.han) {
@@ -77,14 +81,15 @@ TEST_P(PlatformTextTest, StandardButtonsAndTheFileDialogSpeakTheInterfaceLanguag
   // Once the interface's translation ends, nothing of it is left installed.
   translation.reset();
   EXPECT_EQ(QDialogButtonBox(QDialogButtonBox::Ok).button(QDialogButtonBox::Ok)->text(), QStringLiteral("OK"));
+  EXPECT_EQ(QLocale(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Languages, PlatformTextTest,
     ::testing::Values(PlatformTextCase{"Chinese", resources::Language::Chinese, QStringLiteral("确定"),
-                                       QStringLiteral("是(&Y)"), QStringLiteral("另存为"), true},
+                                       QStringLiteral("是(&Y)"), QStringLiteral("另存为"), QStringLiteral("0 字节"), true},
                       PlatformTextCase{"English", resources::Language::English, QStringLiteral("OK"),
-                                       QStringLiteral("&Yes"), QStringLiteral("Save As"), false}),
+                                       QStringLiteral("&Yes"), QStringLiteral("Save As"), QStringLiteral("0 bytes"), false}),
     [](const ::testing::TestParamInfo<PlatformTextCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
