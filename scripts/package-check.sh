@@ -55,6 +55,7 @@ expected=(
   ./usr/share/man/man1/varnostellion-board.1.gz
   ./usr/share/doc/varnostellion/copyright
   ./usr/share/doc/varnostellion/changelog.gz
+  ./usr/share/doc/varnostellion/screenshot.png
   "./usr/share/icons/hicolor/scalable/apps/$app_id.svg"
 )
 for size in 16 32 48 64 128 256; do
