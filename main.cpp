@@ -31,6 +31,10 @@ int main(int argc, char** argv) {
   const resources::Translation translation(
       options.language.value_or(resources::LanguageOf(QLocale::system())));
   if (!translation.InForce()) std::fputs("varnostellion: no English texts, the interface stays Chinese\n", stderr);
+  if (!translation.PlatformTextsInForce()) {
+    std::fputs("varnostellion: Qt's Chinese texts are missing (package qt6-translations-l10n), "
+               "file dialogs and buttons stay English\n", stderr);
+  }
   CVarnostellionPlusDlgApp program;
   return program.InitInstance(options);
 }

@@ -51,6 +51,11 @@ ProgramOptions ProgramOptions::Parse(const QStringList& arguments) {
     options.error = parser.errorText();
     return options;
   }
+  // The program takes no file or other word of its own; one typed by mistake is not ignored.
+  if (!parser.positionalArguments().isEmpty()) {
+    options.error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+    return options;
+  }
   // Read before the application object exists, the parser knows no program name of its own.
   if (parser.isSet(helpOption)) {
     options.help = parser.helpText().replace(QStringLiteral("<executable_name>"), arguments.value(0));

@@ -1,6 +1,7 @@
 #include "app/varnostellionplusdlgapp.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDateTime>
 #include <QTimer>
 #include <cstdio>
@@ -40,6 +41,18 @@ void ScheduleScreenshot(CVarnostellionPlusDlgDlg& window, const QString& file, i
 
 }  // namespace
 
+void CVarnostellionPlusDlgApp::ReportRefusal(const QString& why, bool onScreen) {
+  std::fprintf(stderr, "varnostellion: %s\n", why.toLocal8Bit().constData());
+  if (!onScreen) return;
+  plat::Prompts().ShowMessage(nullptr, tr("无法使用默认的板卡目录，程序不能启动：\n%1").arg(why),
+                              plat::UntitledMessageCaption(), plat::MessageIcon::Error, plat::MessageButtons::Ok);
+}
+
+bool CVarnostellionPlusDlgApp::OnScreen() {
+  const QString platform = QGuiApplication::platformName();
+  return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 int CVarnostellionPlusDlgApp::InitInstance(const ProgramOptions& options) {
   const plat::SingleInstance instance(QString::fromLatin1(kInstanceName));
   if (instance.IsAnotherRunning()) {
@@ -58,7 +71,7 @@ int CVarnostellionPlusDlgApp::InitInstance(const ProgramOptions& options) {
   if (boardDirectory.isEmpty()) {
     const std::string refusal = plat::VirtualBus::PrepareDefaultDirectory();
     if (!refusal.empty()) {
-      std::fprintf(stderr, "varnostellion: %s\n", refusal.c_str());
+      ReportRefusal(QString::fromStdString(refusal), OnScreen());
       return 2;
     }
     boardDirectory = QString::fromStdString(plat::VirtualBus::DefaultDirectory());

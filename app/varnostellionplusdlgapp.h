@@ -15,4 +15,10 @@ class CVarnostellionPlusDlgApp {
 
   // Runs the program with options that main has accepted; the process's exit code.
   int InitInstance(const ProgramOptions& options);
+
+  // Says why the program cannot start: on standard error, and with `onScreen` in a message box
+  // too, since a start from the desktop's menu shows no standard error.
+  static void ReportRefusal(const QString& why, bool onScreen);
+  // Whether the operator sees the program's windows: not so on the offscreen platform.
+  static bool OnScreen();
 };

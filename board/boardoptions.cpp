@@ -76,6 +76,16 @@ bool ParseTiming(std::string_view text, std::chrono::microseconds& period) {
   return true;
 }
 
+// Every option takes a value; --help and --version are answered before these are looked at.
+bool KnownOption(std::string_view option) {
+  static constexpr std::string_view kOptions[] = {"--dir",   "--name",        "--model",     "--layout",
+                                                  "--brand", "--device-type", "--timing-ms", "--fault"};
+  for (const std::string_view known : kOptions) {
+    if (option == known) return true;
+  }
+  return false;
+}
+
 bool ApplyOption(std::string_view option, const std::string& value, BoardOptions& options) {
   if (option == "--dir") {
     options.directory = value;
@@ -110,6 +120,14 @@ std::optional<BoardOptions> BoardOptions::Parse(const std::vector<std::string>& 
     if (arguments[i] == "--version") {
       options.version = true;
       return options;
+    }
+    if (!arguments[i].starts_with('-')) {
+      error = "unexpected argument: " + arguments[i];
+      return std::nullopt;
+    }
+    if (!KnownOption(arguments[i])) {
+      error = "unknown option: " + arguments[i];
+      return std::nullopt;
     }
     if (i + 1 >= arguments.size()) {
       error = "missing value for " + arguments[i];

@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QVideoFrame>
+#include <algorithm>
 
 #include "platform/operatorprompts.h"
 
@@ -80,9 +81,24 @@ QString CSampleGrabberCB::Directory() {
   return m_directory;
 }
 
+bool CSampleGrabberCB::IsSystemDirectory(const QString& directory) {
+  // Folders that packages own: what lands there belongs to no package, and root may write it.
+  static const QStringList kSystemTrees = {
+      QStringLiteral("/usr"), QStringLiteral("/opt"),   QStringLiteral("/bin"),   QStringLiteral("/sbin"),
+      QStringLiteral("/lib"), QStringLiteral("/lib32"), QStringLiteral("/lib64"), QStringLiteral("/libx32"),
+      QStringLiteral("/etc"), QStringLiteral("/var"),   QStringLiteral("/snap")};
+  // Through symbolic links, as /bin leads to /usr/bin.
+  const QString canonical = QFileInfo(directory).canonicalFilePath();
+  const QString path = canonical.isEmpty() ? QDir::cleanPath(QDir(directory).absolutePath()) : canonical;
+  if (path == QLatin1String("/")) return true;
+  return std::any_of(kSystemTrees.begin(), kSystemTrees.end(), [&path](const QString& tree) {
+    return path == tree || path.startsWith(tree + QLatin1Char('/'));
+  });
+}
+
 QString CSampleGrabberCB::ChooseDirectory(const QString& programDirectory) {
   const QFileInfo program(programDirectory);
-  if (program.isDir() && program.isWritable()) return programDirectory;
+  if (program.isDir() && program.isWritable() && !IsSystemDirectory(programDirectory)) return programDirectory;
   const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
   QDir().mkpath(pictures);
   return pictures;

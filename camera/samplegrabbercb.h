@@ -31,8 +31,11 @@ class CSampleGrabberCB {
   void SetDirectory(const QString& directory);
   QString Directory();
 
-  // The program's directory when it is writable, otherwise the user's pictures folder.
+  // The program's directory when it is writable and no system folder (an installed program's
+  // /usr/bin), otherwise the user's pictures folder, which is created when missing.
   static QString ChooseDirectory(const QString& programDirectory);
+  // Whether `directory` lies in a folder that the system's packages own: /usr, /opt, /bin ...
+  static bool IsSystemDirectory(const QString& directory);
 
  private:
   std::mutex m_directoryLock;

@@ -37,8 +37,10 @@ DialogTemplate ExpandTemplate() {
       {kStaticId, ItemKind::Label, QT_TRANSLATE_NOOP("CExpandDlg", "列数"), 174, 120, 15, 8},
       edit(kRows, 228, 96, 66),
       edit(kCols, 228, 114, 66),
-      button(kReadLayout, "Read", 312, 96),
-      button(kWriteLayout, "Write", 312, 114),
+      // Written in English in the Chinese dialog too; translated so that the English one can
+      // tell them from the table's read and write buttons below.
+      button(kReadLayout, QT_TRANSLATE_NOOP("CExpandDlg", "Read"), 312, 96),
+      button(kWriteLayout, QT_TRANSLATE_NOOP("CExpandDlg", "Write"), 312, 114),
       {kStaticId, ItemKind::GroupBox, QT_TRANSLATE_NOOP("CExpandDlg", "通道数映射关系"), 162, 144, 210, 132},
       {kMappingList, ItemKind::ListView, nullptr, 168, 156, 198, 96},
       button(kQuickInit, QT_TRANSLATE_NOOP("CExpandDlg", "快速初始化"), 210, 258),

@@ -12,8 +12,11 @@ enum class Language { Chinese, English };
 Language LanguageOf(const QLocale& locale);
 
 // Puts the interface in a language for as long as it lives: English installs the English texts
-// compiled into the program on the application, Chinese needs nothing installed. Widgets take
-// their texts when they are built, so it comes before the first window.
+// compiled into the program on the application, Chinese needs none of ours. Either installs
+// Qt's own texts of that language (file dialogs, standard buttons), which Qt writes in
+// English, and makes a locale of that language the default, in which file dialogs show sizes,
+// dates and file types. Widgets take their texts when they are built, so it comes before the
+// first window.
 class Translation {
  public:
   explicit Translation(Language language);
@@ -23,11 +26,17 @@ class Translation {
 
   // False when the English texts could not be installed; the interface then stays Chinese.
   bool InForce() const { return m_language == Language::Chinese || m_installed; }
+  // False when Qt's texts of a Chinese interface are missing: its dialogs' standard texts then
+  // stay English. An English interface needs none.
+  bool PlatformTextsInForce() const { return m_language == Language::English || m_platformInstalled; }
 
  private:
   Language m_language;
+  QLocale m_previousLocale;
   QTranslator m_translator;
+  QTranslator m_platformTranslator;
   bool m_installed = false;
+  bool m_platformInstalled = false;
 };
 
 }  // namespace resources

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package from build/default and checks it: contents, lintian, the desktop
-# entry and AppStream data, and that the installed tester starts from an unpacked copy.
+# Builds the Debian package as the README's "Installing" does (the package workflow preset, in
+# build/package) and checks it: contents, version, hardening and lintian, the debug-symbol
+# package, the desktop entry and AppStream data, and that the installed tester starts from an
+# unpacked copy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,15 +19,27 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-build=build/default
+build=build/package
+rm -f "$build"/varnostellion*.deb "$build"/varnostellion*.ddeb
+cmake --workflow --preset package
 setting() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 app_id="$(setting VARNO_APP_ID)"
 version="$(setting CMAKE_PROJECT_VERSION)"
-package="$build/varnostellion_${version}_$(dpkg --print-architecture).deb"
+architecture="$(dpkg --print-architecture)"
+packages=("$build"/varnostellion_*_"$architecture".deb)
+[ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] || { echo "not one package in $build: ${packages[*]}" >&2; exit 1; }
+package="${packages[0]}"
+package_version="$(dpkg-deb -f "$package" Version)"
+symbols="$build/varnostellion-dbgsym_${package_version}_$architecture.ddeb"
+[ -f "$symbols" ] || { echo "no debug-symbol package $symbols" >&2; exit 1; }
 
-rm -f "$build"/varnostellion_*.deb
-(cd "$build" && cpack -G DEB)
-[ -f "$package" ] || { echo "no package $package" >&2; exit 1; }
+echo "== Version $package_version"
+# A checkout gives every commit a version of its own, newer than the product version alone.
+if git rev-parse --git-dir >/dev/null 2>&1; then
+  expected_version="$version+git$(git rev-list --count HEAD).$(git log -1 --format=%h)"
+  [ "$package_version" = "$expected_version" ] || { echo "version $package_version, not $expected_version" >&2; exit 1; }
+  dpkg --compare-versions "$package_version" gt "$version"
+fi
 
 echo "== Contents"
 dpkg-deb -I "$package"
@@ -41,6 +55,8 @@ expected=(
   ./usr/share/man/man1/varnostellion-board.1.gz
   ./usr/share/doc/varnostellion/copyright
   ./usr/share/doc/varnostellion/changelog.gz
+  ./usr/share/doc/varnostellion/screenshot.png
+  "./usr/share/icons/hicolor/scalable/apps/$app_id.svg"
 )
 for size in 16 32 48 64 128 256; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
@@ -52,11 +68,26 @@ done
 [ "$absent" -eq 0 ]
 
 echo "== lintian"
-lintian --fail-on error --display-info "$package"
+report="$(lintian --fail-on error,warning --display-info "$package" "$symbols")" || { echo "$report"; exit 1; }
+echo "$report"
+! grep -q 'hardening-no-' <<<"$report" || { echo "the programs lack hardening" >&2; exit 1; }
+
+echo "== debug symbols"
+dpkg-deb -I "$symbols" | grep -E '^ (Package|Version|Depends|Description):'
+symbol_files="$(dpkg-deb -c "$symbols" | awk '{print $6}' | grep '^./usr/lib/debug/.build-id/.*\.debug$')"
+echo "$symbol_files"
+[ "$(wc -l <<<"$symbol_files")" -eq 2 ] || { echo "not one symbol file per program" >&2; exit 1; }
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 dpkg -x "$package" "$scratch"
+dpkg -x "$symbols" "$scratch"
+for program in varnostellion varnostellion-board; do
+  # The stripped program and its symbols meet through the build id.
+  id="$(readelf -n "$scratch/usr/bin/$program" | sed -n 's/^ *Build ID: //p')"
+  [ -f "$scratch/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ] || { echo "no symbols for $program ($id)" >&2; exit 1; }
+  ! readelf -S "$scratch/usr/bin/$program" | grep -q '\.debug_info' || { echo "$program is not stripped" >&2; exit 1; }
+done
 
 echo "== desktop entry and AppStream data"
 desktop-file-validate "$scratch/usr/share/applications/$app_id.desktop"

@@ -74,7 +74,7 @@
     </message>
     <message>
         <source>索引</source>
-        <translation>Board</translation>
+        <translation>Addr. No.</translation>
     </message>
     <message>
         <source>通道</source>
@@ -110,11 +110,11 @@
     </message>
     <message>
         <source>读取</source>
-        <translation>Read</translation>
+        <translation>Read Board</translation>
     </message>
     <message>
         <source>写入</source>
-        <translation>Write</translation>
+        <translation>Write Board</translation>
     </message>
     <message>
         <source>确定</source>
@@ -123,6 +123,14 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation>Get Size</translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation>Set Size</translation>
     </message>
 </context>
 <context>
@@ -202,6 +210,7 @@
     <name>CUserAboutDlg</name>
     <message>
         <source>%1年-%2月-%3日</source>
+        <translatorcomment>Year-month-day, the ISO 8601 order, on purpose: one date reads the same on every bench.</translatorcomment>
         <translation>%1-%2-%3</translation>
     </message>
     <message>
@@ -250,6 +259,12 @@
     <message>
         <source>已经运行了一个程序，禁止同时开启两个相同的程序!</source>
         <translation>The program is already running. Only one copy may run at a time!</translation>
+    </message>
+    <message>
+        <source>无法使用默认的板卡目录，程序不能启动：
+%1</source>
+        <translation>The default board directory cannot be used, so the program cannot start:
+%1</translation>
     </message>
 </context>
 <context>
@@ -365,7 +380,7 @@ Install the udev rule, then plug the board in again.</translation>
     </message>
     <message>
         <source>使能指示(&amp;E)</source>
-        <translation>&amp;Indication</translation>
+        <translation>&amp;Enable Indication</translation>
     </message>
     <message>
         <source>清除指示(&amp;C)</source>

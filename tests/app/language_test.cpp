@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "奥本卡电子 触摸屏测试系统",
                      "当前帧=",
                      "扩展板参数设定",
-                     {"扩展板地址设定", "界面行列数设定", "行数", "快速初始化", "读取", "写入", "确定", "取消"},
+                     {"扩展板地址设定", "界面行列数设定", "行数", "Read", "Write", "快速初始化", "读取", "写入", "确定", "取消"},
                      {"序号", "行数", "列数", "索引", "通道"}},
         LanguageCase{"English",
                      resources::Language::English,
@@ -142,8 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "Orbenka Electronics Touch Panel Test System",
                      "Frame=",
                      "Expansion Board Settings",
-                     {"Expansion Boards", "Grid Size", "Row", "Quick Init", "Read", "Write", "OK", "Cancel"},
-                     {"No.", "Row", "Col", "Board", "Channel"}}),
+                     {"Expansion Boards", "Grid Size", "Row", "Get Size", "Set Size", "Quick Init", "Read Board",
+                      "Write Board", "OK", "Cancel"},
+                     {"No.", "Row", "Col", "Addr. No.", "Channel"}}),
     [](const ::testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -131,7 +131,9 @@ TEST(ProgramOptionsProcess, AnsweredWithoutADisplay) {
       {{"--help"}, 0, "--simulate <MODEL>", ""},
       {{"-h"}, 0, "--version", ""},
       {{"--version"}, 0, "varnostellion " VARNO_PROGRAM_VERSION "\n", ""},
-      {{"--bogus"}, 2, "", "bogus"},
+      {{"--bogus"}, 2, "", "Unknown option 'bogus'"},
+      {{"stray"}, 2, "", "Unexpected argument 'stray'"},
+      {{"--lang", "en", "stray", "--help"}, 2, "", "Unexpected argument 'stray'"},
       {{"--simulate", "expansion:10x1"}, 2, "", "--simulate"},
       {{"--lang", "fr"}, 2, "", "--lang"},
   };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -39,6 +40,27 @@ TEST_F(SingleInstanceTest, SecondCopyShowsTheMessageAndEndsWhileTheFirstKeepsIts
   EXPECT_TRUE(plat::SingleInstance(QString::fromLatin1(CVarnostellionPlusDlgApp::kInstanceName)).IsAnotherRunning());
 }
 
+// A board directory that others may use stops the start: the reason goes to a message box when
+// the operator has a screen (a start from the menu shows no standard error), never to a box
+// nobody sees.
+TEST_F(SingleInstanceTest, RefusedBoardDirectoryIsShownOnScreenOnly) {
+  const QString boards = runtime.filePath(QStringLiteral("varnostellion-boards"));
+  ASSERT_TRUE(QDir().mkdir(boards));
+  QFile::setPermissions(boards, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                    QFileDevice::ReadOther | QFileDevice::ExeOther);
+  ScriptedPrompts prompts;
+  CVarnostellionPlusDlgApp program;
+  // The tests run offscreen.
+  EXPECT_EQ(program.InitInstance(ProgramOptions::Parse({"varnostellion"})), 2);
+  EXPECT_TRUE(prompts.messages.empty());
+
+  CVarnostellionPlusDlgApp::ReportRefusal(QStringLiteral("the board directory is not private"), true);
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_TRUE(prompts.messages[0].text.endsWith(QStringLiteral("\nthe board directory is not private")))
+      << prompts.messages[0].text.toStdString();
+  EXPECT_EQ(prompts.messages[0].icon, plat::MessageIcon::Error);
+}
+
 TEST_F(SingleInstanceTest, LockIsFreeAgainOnceItsHolderEnds) {
   const QString name = QStringLiteral("varnostellion-test-lock");
   { const plat::SingleInstance holder(name); EXPECT_FALSE(holder.IsAnotherRunning()); }
@@ -61,6 +83,8 @@ TEST(ProgramOptionsTest, SimulationAndScreenshotOptions) {
       {{"p", "--simulate", "double"}, false, -1, -1},
       {{"p", "--screenshot-after", "soon"}, false, -1, -1},
       {{"p", "--bogus"}, false, -1, -1},
+      {{"p", "stray"}, false, -1, -1},
+      {{"p", "--board-dir", "boards", "stray"}, false, -1, -1},
       {{"p", "--report-first-paint"}, true, -1, -1},
   };
   for (const OptionCase& c : cases) {

@@ -121,13 +121,36 @@ TEST_F(BoardProgram, FaultOptionsReachTheHandshake) {
   EXPECT_TRUE(device->GetProductString(text));
 }
 
+// Whatever is wrong with the command line, the program says what, prints the usage, exits with 2
+// and plugs nothing in.
 TEST_F(BoardProgram, BadOptionsExitWithUsage) {
+  struct Case {
+    QStringList arguments;
+    QByteArray error;  // a part of standard error
+  };
+  const Case cases[] = {
+      {{"--layout", "10x1", "--model", "expansion"}, "layout out of range"},
+      {{"--bogus"}, "unknown option: --bogus"},
+      {{"-v"}, "unknown option: -v"},
+      {{"--bogus", "value"}, "unknown option: --bogus"},
+      {{"stray"}, "unexpected argument: stray"},
+      {{"--timing-ms", "0", "stray", "1"}, "unexpected argument: stray"},
+      {{"--name"}, "missing value for --name"},
+      {{"--model", "double"}, "invalid option: --model double"},
+  };
   ASSERT_TRUE(dir.isValid());
-  process.start(VARNO_BOARD_PROGRAM, {"--dir", dir.path(), "--layout", "10x1", "--model", "expansion"});
-  ASSERT_TRUE(process.waitForFinished(kWaitMs));
-  EXPECT_EQ(process.exitCode(), 2);
-  EXPECT_TRUE(process.readAllStandardError().contains("usage"));
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path().toStdString()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    QProcess program;
+    program.start(VARNO_BOARD_PROGRAM, QStringList{"--dir", dir.path()} + c.arguments);
+    ASSERT_TRUE(program.waitForFinished(kWaitMs));
+    EXPECT_EQ(program.exitCode(), 2);
+    const QByteArray error = program.readAllStandardError();
+    EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+    EXPECT_TRUE(error.contains("usage")) << error.toStdString();
+    EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path().toStdString()));
+  }
 }
 
 // --help and --version answer on standard output and exit at once, whatever follows them.

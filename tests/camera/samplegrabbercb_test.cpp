@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -121,12 +123,48 @@ TEST_F(SnapshotTest, UnwritableSnapshotIsReportedAndTheCounterMovesOn) {
   EXPECT_EQ(Snapshots(), QStringList({"grab1.bmp"}));
 }
 
-TEST_F(SnapshotTest, DirectoryIsTheProgramsWhenWritableElseThePicturesFolder) {
-  EXPECT_EQ(CSampleGrabberCB::ChooseDirectory(dir.path()), dir.path());
-  EXPECT_EQ(CSampleGrabberCB::ChooseDirectory(Path("missing")),
-            QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+// An installed program lives in a system folder, which root could write: snapshots would land
+// there, owned by no package. Those and folders that cannot be written send them to the user's
+// pictures folder, which is made when missing.
+TEST_F(SnapshotTest, DirectoryIsTheProgramsWhenWritableAndNoSystemFolderElseThePicturesFolder) {
+  QTemporaryDir home;
+  const QByteArray savedHome = qgetenv("HOME"), savedConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("HOME", home.path().toLocal8Bit());
+  qunsetenv("XDG_CONFIG_HOME");
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  ASSERT_TRUE(pictures.startsWith(home.path())) << pictures.toStdString();
+  QFile file(Path("file"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  QDir(dir.path()).mkdir("usr");
+
+  struct Case {
+    QString program;
+    QString chosen;
+  };
+  const Case cases[] = {
+      {dir.path(), dir.path()},
+      // Only the folders themselves count, not a name that looks like one.
+      {Path("usr"), Path("usr")},
+      {Path("missing"), pictures},
+      {Path("file"), pictures},
+      {QStringLiteral("/usr/bin"), pictures},
+      {QStringLiteral("/usr/local/bin"), pictures},
+      {QStringLiteral("/usr/lib/../bin"), pictures},
+      {QStringLiteral("/bin"), pictures},
+      {QStringLiteral("/opt"), pictures},
+      {QStringLiteral("/"), pictures},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program.toStdString());
+    QDir(pictures).removeRecursively();
+    EXPECT_EQ(CSampleGrabberCB::ChooseDirectory(c.program), c.chosen);
+    EXPECT_EQ(QFileInfo(pictures).isDir(), c.chosen == pictures);
+  }
   CSampleGrabberCB unset;
   EXPECT_EQ(unset.Directory(), QCoreApplication::applicationDirPath() + "/");
+  qputenv("HOME", savedHome);
+  if (!savedConfig.isNull()) qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 TEST_F(SnapshotTest, FramesWithoutRequestWriteNothing) {

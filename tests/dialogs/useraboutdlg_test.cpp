@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QTableWidget>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 
 #include "dialogs/useraboutdlg.h"
 #include "resources/artwork.h"
@@ -135,6 +137,67 @@ TEST(BrandLogos, EveryPictureHasTheStatedSizeAndColoursAndEveryBrandItsOwn) {
         EXPECT_NE(image, resources::Bitmap(b).toImage()) << a << " and " << b;
       }
     }
+  }
+}
+
+// Relative luminance of an sRGB colour, and the contrast ratio of two colours, as accessibility
+// guidelines define them: 1 for equal colours, 21 for black on white.
+double Luminance(QRgb colour) {
+  const auto linear = [](int channel) {
+    const double c = channel / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(qRed(colour)) + 0.7152 * linear(qGreen(colour)) + 0.0722 * linear(qBlue(colour));
+}
+
+double Contrast(QRgb a, QRgb b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The brand's name under its symbol must be readable: every pixel around its letters, a few
+// pixels out from their edges (past the blended rim), differs enough from the letters' colour.
+TEST(BrandLogos, WordMarkStandsOutFromWhatSurroundsIt) {
+  struct Case {
+    int bitmap;
+    QRgb letters;
+  };
+  const Case cases[] = {{kLogoTelmars, qRgb(0xfe, 0xcc, 0x00)},    {kLogoDefault, qRgb(0x2c, 0x34, 0x42)},
+                        {kLogoOrbenka, qRgb(0xff, 0xff, 0xff)},    {kLogoPeldrawisko, qRgb(0x77, 0x11, 0x22)},
+                        {kLogoSaviren, qRgb(0xff, 0xff, 0xff)}};
+  // The name stands in this band of rows, below the symbol.
+  constexpr int kTop = 290, kBottom = 370;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bitmap);
+    const QImage image = resources::Bitmap(c.bitmap).toImage().convertToFormat(QImage::Format_ARGB32);
+    const auto isLetter = [&](int x, int y) {
+      return x >= 0 && y >= kTop && x < image.width() && y < kBottom && image.pixel(x, y) == c.letters;
+    };
+    // Chebyshev distance to the nearest letter pixel, up to `reach`; reach + 1 when none is nearer.
+    const auto distance = [&](int x, int y, int reach) {
+      for (int d = 0; d <= reach; ++d) {
+        for (int dy = -d; dy <= d; ++dy) {
+          for (int dx = -d; dx <= d; ++dx) {
+            if ((std::abs(dx) == d || std::abs(dy) == d) && isLetter(x + dx, y + dy)) return d;
+          }
+        }
+      }
+      return reach + 1;
+    };
+    int letters = 0, surround = 0;
+    double worst = 21;
+    for (int y = kTop; y < kBottom; ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (isLetter(x, y)) ++letters;
+        const int d = distance(x, y, 5);
+        if (d < 3 || d > 5) continue;
+        ++surround;
+        worst = std::min(worst, Contrast(image.pixel(x, y), c.letters));
+      }
+    }
+    ASSERT_GT(letters, 1000) << "no word mark in the letters' colour";
+    ASSERT_GT(surround, 0);
+    EXPECT_GE(worst, 4.5);
   }
 }
 
