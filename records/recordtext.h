@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "records/record.h"
+
+// The texts that stand for the record's enumerations in both stores and in exports
+// ('PASS', 'PANEL_REMOVED', 'OPEN', ...). Pure functions: callable from any thread.
+namespace records {
+
+class RecordText {
+ public:
+  static QString FromVerdict(Verdict verdict);
+  static QString FromEnding(Ending ending);
+  static QString FromReason(Reason reason);
+  // Case-sensitive; nullopt for any other text.
+  static std::optional<Verdict> ToVerdict(const QString& text);
+  static std::optional<Ending> ToEnding(const QString& text);
+  static std::optional<Reason> ToReason(const QString& text);
+};
+
+}  // namespace records
