@@ -24,8 +24,9 @@ std::optional<Record> PanelTest::OnCycle(const CycleSample& sample) {
   std::optional<Record> ended;
   if (sample.rows != m_rows || sample.cols != m_cols ||
       sample.cells.size() != static_cast<std::size_t>(sample.rows) * static_cast<std::size_t>(sample.cols)) {
-    // Another layout is another board set-up: the test on the old one cannot go on.
-    ended = End(Ending::BoardLost, sample.timeMs);
+    // Another layout is another board set-up: a test that measured on the old one cannot go
+    // on. One that only has its serial yet (scanned before the first cycle) keeps it.
+    if (m_present || m_trackedCycles > 0) ended = End(Ending::BoardLost, sample.timeMs);
     Reshape(sample.rows, sample.cols);
     if (m_cells.size() != sample.cells.size()) return ended;  // a malformed sample judges nothing
   }
