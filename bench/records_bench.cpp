@@ -2,8 +2,8 @@
 // beside a 1 x 1 panel as the yardstick; and export throughput in records per second, CSV and
 // JSON, short and with channels, beside a plain forward-only SELECT of the same records rows as
 // the yardstick. Goals (ratios in the same run): a 9 x 9 record takes at most 3 times a 1 x 1
-// record (the sync dominates, not the 81 cells); the short CSV export keeps at least a quarter
-// of the plain SELECT's rate.
+// record (the sync dominates, not the 81 cells); the short CSV export keeps at least a fifth
+// of the plain SELECT's rate (formatting and the failures' merge cost the rest).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>

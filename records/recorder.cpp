@@ -47,6 +47,8 @@ void Recorder::OnSerial(const QString& serial) {
   {
     const std::lock_guard lock(m_trackerMutex);
     Enqueue(m_tracker.OnSerial(serial.toStdString(), NowMs()));
+    const std::lock_guard statusLock(m_queueMutex);
+    m_status.serial = QString::fromStdString(m_tracker.Serial());
   }
   emit StatusChanged(Status());
 }
@@ -77,12 +79,13 @@ RecorderStatus Recorder::Status() const {
   return m_status;
 }
 
-// Called with the tracker locked, so the serial shown follows the tracker.
+// Called with the tracker locked, so the serial shown follows the tracker. A cycle that ends
+// nothing returns at once: no lock, no allocation.
 void Recorder::Enqueue(std::optional<Record> record) {
+  if (!record) return;
   {
     const std::lock_guard lock(m_queueMutex);
     m_status.serial = QString::fromStdString(m_tracker.Serial());
-    if (!record) return;
     m_queue.push_back(std::move(*record));
     m_status.waiting = static_cast<int>(m_queue.size()) + m_inFlight;
   }
