@@ -45,6 +45,8 @@ bool RecordStore::Open(const QString& path) {
   const QFileInfo info(path);
   if (!QDir().mkpath(info.absolutePath())) return Fail(QStringLiteral("cannot create the folder"));
   if (info.exists() && !info.isFile()) return Fail(QStringLiteral("is not a file"));
+  // SQLite would open a read-only file for reading without a word and fail at the first write.
+  if (info.exists() && !info.isWritable()) return Fail(QStringLiteral("is not writable"));
   m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
   m_db.setDatabaseName(path);
   m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
@@ -62,7 +64,20 @@ bool RecordStore::Open(const QString& path) {
     Close();
     return Fail(error);
   }
-  return true;
+  return ProbeWrite();
+}
+
+// SQLite opens a file it may not write for reading only, without a word; a write transaction
+// begun and rolled back tells now rather than at the first record.
+bool RecordStore::ProbeWrite() {
+  QSqlQuery probe(m_db);
+  const bool began = probe.exec(QStringLiteral("BEGIN IMMEDIATE"));
+  const bool wrote = began && probe.exec(QStringLiteral("UPDATE schema_version SET version = version"));
+  const QString cause = probe.lastError().text();
+  if (began) probe.exec(QStringLiteral("ROLLBACK"));
+  if (wrote) return true;
+  Close();
+  return Fail(QStringLiteral("cannot be written (%1)").arg(cause));
 }
 
 // Read-only checks first, so a file that is not ours is never written to.

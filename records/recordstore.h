@@ -49,6 +49,7 @@ class RecordStore : public Outbox {
   bool Fail(const QString& cause);
   bool Configure();
   bool CheckIsOurs();
+  bool ProbeWrite();
 
   QString m_connection;
   QSqlDatabase m_db;

@@ -13,18 +13,22 @@ namespace records {
 namespace {
 
 // The writer is killed with SIGKILL at random moments (while opening, inside a transaction,
-// between two) and started again, until 50 records have been reported committed.
+// between two) and started again, at least 25 times and until 50 records have been reported
+// committed.
 TEST(RecordsCrashSafety, KilledWriterLeavesAnIntactFileWithEveryCommittedRecord) {
   QTemporaryDir dir;
   const QString file = dir.filePath("records.sqlite");
   std::mt19937 random(20261213);
-  std::uniform_int_distribution<int> delayUs(0, 30000);
+  std::uniform_int_distribution<int> delayUs(0, 10000);
   std::set<QString> committed;
   int kills = 0;
-  while (committed.size() < 50 && kills < 400) {
+  while ((committed.size() < 50 || kills < 25) && kills < 400) {
     QProcess writer;
     writer.start(QStringLiteral(RECORDS_CRASH_WRITER), {file});
     ASSERT_TRUE(writer.waitForStarted());
+    // Mostly a random moment once records flow (a slow start, as under a sanitizer, would
+    // otherwise never get that far); every fifth round a random moment of the start itself.
+    if (kills % 5 != 0) ASSERT_TRUE(writer.waitForReadyRead(30000)) << writer.readAllStandardError().toStdString();
     QThread::usleep(static_cast<unsigned long>(delayUs(random)));
     writer.kill();
     writer.waitForFinished();

@@ -218,6 +218,27 @@ TEST_F(RecordStoreTest, FolderWithoutWritePermissionIsRefused) {
   EXPECT_FALSE(QFile::exists(PathOf("locked/records.sqlite")));
 }
 
+TEST_F(RecordStoreTest, ReadOnlyFileIsRefusedBeforeAnyWrite) {
+  const QString path = PathOf("r.sqlite");
+  {
+    RecordStore store;
+    ASSERT_TRUE(store.Open(path));
+    ASSERT_TRUE(store.Write(MakeRecord(1, 1, "KEPT")));
+  }
+  QFile::setPermissions(path, QFileDevice::ReadOwner);
+  const QByteArray before = Bytes(path);
+  QString error;
+  ASSERT_TRUE(RunUnprivileged([&] {
+    RecordStore store;
+    EXPECT_FALSE(store.Open(path));
+    error = store.Error();
+  }));
+  // "is not writable" for an operator; root without its override learns it from SQLite.
+  EXPECT_TRUE(error.contains(QLatin1String("is not writable")) || error.contains(QLatin1String("readonly")))
+      << error.toStdString();
+  EXPECT_EQ(Bytes(path), before);
+}
+
 TEST_F(RecordStoreTest, LockedByAnotherWriterFailsClearlyAndWritesLaterWithoutLoss) {
   RecordStore store;
   ASSERT_TRUE(store.Open(PathOf("r.sqlite")));
