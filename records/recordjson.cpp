@@ -10,7 +10,7 @@ namespace {
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
-QString Iso(std::int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs); }
+QString Iso(std::int64_t ms) { return RecordText::IsoTime(ms); }
 
 template <typename T>
 QJsonArray Numbers(const std::array<T, verdict::kChannels>& values) {

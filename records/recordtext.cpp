@@ -1,6 +1,8 @@
 #include "records/recordtext.h"
 
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <utility>
 
 namespace records {
@@ -39,5 +41,19 @@ QString RecordText::FromReason(Reason reason) { return TextOf(kReasons, reason);
 std::optional<Verdict> RecordText::ToVerdict(const QString& text) { return ValueOf(kVerdicts, text); }
 std::optional<Ending> RecordText::ToEnding(const QString& text) { return ValueOf(kEndings, text); }
 std::optional<Reason> RecordText::ToReason(const QString& text) { return ValueOf(kReasons, text); }
+
+QString RecordText::IsoTime(std::int64_t ms) {
+  using namespace std::chrono;
+  const sys_time<milliseconds> time{milliseconds(ms)};
+  const sys_days day = floor<days>(time);
+  const year_month_day date(day);
+  const hh_mm_ss<milliseconds> clock(time - day);
+  char text[32];
+  const int length = std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+                                   static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                                   static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                                   static_cast<int>(clock.seconds().count()), static_cast<int>(clock.subseconds().count()));
+  return QString::fromLatin1(text, length);
+}
 
 }  // namespace records

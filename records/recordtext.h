@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 #include "records/record.h"
@@ -18,6 +19,9 @@ class RecordText {
   static std::optional<Verdict> ToVerdict(const QString& text);
   static std::optional<Ending> ToEnding(const QString& text);
   static std::optional<Reason> ToReason(const QString& text);
+  // "2026-12-13T07:21:00.123Z": UTC with milliseconds (cheaper than QDateTime, which exports
+  // call for every record).
+  static QString IsoTime(std::int64_t ms);
 };
 
 }  // namespace records

@@ -144,7 +144,7 @@ QByteArray Csv(const QString& field) {
 
 QByteArray Csv(const std::string& field) { return Csv(QString::fromStdString(field)); }
 
-QString Iso(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs); }
+QString Iso(qint64 ms) { return records::RecordText::IsoTime(ms); }
 
 QByteArray Join(std::initializer_list<QByteArray> fields) {
   QByteArray line;
