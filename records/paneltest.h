@@ -44,8 +44,7 @@ class PanelTest {
   std::optional<Record> OnBoardLost(std::int64_t nowMs);
   std::optional<Record> OnClose(std::int64_t nowMs);
 
-  bool PanelPresent() const { return m_present; }
-  bool TestOpen() const { return m_open; }
+  // The open test's serial; empty without one.
   const std::string& Serial() const { return m_serial; }
 
  private:

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <condition_variable>
 #include <deque>
-#include <functional>
 #include <mutex>
 #include <thread>
 

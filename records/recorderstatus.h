@@ -15,8 +15,6 @@ struct RecorderStatus {
   std::optional<Verdict> lastVerdict;
   int waiting = 0;
   QString fault;  // empty while the records file takes every record
-
-  friend bool operator==(const RecorderStatus&, const RecorderStatus&) = default;
 };
 
 }  // namespace records

@@ -43,9 +43,7 @@ QJsonObject Cell(const CellResult& cell) {
           {QStringLiteral("first_touch_ms"), touch}};
 }
 
-}  // namespace
-
-QJsonObject RecordJson::Head(const Record& record) {
+QJsonObject Head(const Record& record) {
   return {{QStringLiteral("id"), Text(record.id)},
           {QStringLiteral("serial"), Text(record.serial)},
           {QStringLiteral("station"), Text(record.station)},
@@ -65,6 +63,8 @@ QJsonObject RecordJson::Head(const Record& record) {
           {QStringLiteral("no_reading_cycles"), record.noReadingCycles},
           {QStringLiteral("failure_count"), static_cast<int>(record.failures.size())}};
 }
+
+}  // namespace
 
 QJsonObject RecordJson::FromRecord(const Record& record, bool withCells) {
   QJsonObject object = Head(record);

@@ -12,7 +12,6 @@ namespace records {
 
 class RecordJson {
  public:
-  static QJsonObject Head(const Record& record);  // without failures and cells
   static QJsonObject FromRecord(const Record& record, bool withCells);
 };
 
