@@ -4,14 +4,20 @@
 // the yardstick. Goals (ratios in the same run): a 9 x 9 record takes at most 3 times a 1 x 1
 // record (the sync dominates, not the 81 cells); the short CSV export keeps at least a fifth
 // of the plain SELECT's rate (formatting and the failures' merge cost the rest).
+//
+// Also the tracker's share of a measurement cycle: one 9 x 9 cycle through the panel-test
+// tracker beside judging the same cycle's 81 cells with the verdict rule, which the loop does
+// anyway; goal: the tracker costs at most 5 times the judgement.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <random>
 
 #include "bench/recordgenerator.h"
+#include "records/paneltest.h"
 #include "records/recordstore.h"
 #include "tools/recordexporter.h"
 #include "tools/recordsdatabase.h"
@@ -88,6 +94,52 @@ void BM_Export(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kExportRecords);
 }
 BENCHMARK(BM_Export)->ArgNames({"json", "channels"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
+
+// A 9 x 9 panel at rest with noise, its limits around 1000; a few samples to cycle through.
+std::vector<records::CycleSample> PanelSamples() {
+  std::mt19937 random(3);
+  std::vector<records::CycleSample> samples(8);
+  for (records::CycleSample& sample : samples) {
+    sample.hasReading = true;
+    sample.rows = sample.cols = 9;
+    sample.indication = true;
+    sample.cells.resize(81);
+    for (records::CycleCell& cell : sample.cells) {
+      cell.reference.fill(1000);
+      cell.high.fill(1100);
+      cell.low.fill(900);
+      cell.mask.fill(verdict::MASK_OPEN);
+      for (auto& value : cell.values) value = static_cast<std::uint16_t>(995 + random() % 11);
+    }
+  }
+  return samples;
+}
+
+void BM_TrackerCycle(benchmark::State& state) {
+  std::vector<records::CycleSample> samples = PanelSamples();
+  records::PanelTest tracker("bench");
+  std::int64_t time = 0;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    records::CycleSample& sample = samples[i++ % samples.size()];
+    sample.timeMs = time += 250;
+    benchmark::DoNotOptimize(tracker.OnCycle(sample));
+  }
+}
+BENCHMARK(BM_TrackerCycle);
+
+void BM_JudgeCycle(benchmark::State& state) {
+  const std::vector<records::CycleSample> samples = PanelSamples();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    int failing = 0;
+    for (const records::CycleCell& cell : samples[i++ % samples.size()].cells) {
+      failing += verdict::JudgeCell(cell.values, {cell.high, cell.low, cell.mask}) == verdict::CELL_FAIL;
+    }
+    benchmark::DoNotOptimize(failing);
+  }
+}
+BENCHMARK(BM_JudgeCycle);
 
 }  // namespace
 
