@@ -17,6 +17,12 @@ namespace {
 // recorder retries later, so waiting longer only delays the report.
 constexpr int kBusyTimeoutMs = 2000;
 
+// SQLITE_BUSY and SQLITE_LOCKED: another connection holds the file.
+bool IsBusy(const QSqlError& error) {
+  const QString code = error.nativeErrorCode();
+  return code == QLatin1String("5") || code == QLatin1String("6");
+}
+
 }  // namespace
 
 RecordStore::RecordStore()
@@ -84,7 +90,9 @@ bool RecordStore::ProbeWrite() {
 bool RecordStore::CheckIsOurs() {
   QSqlQuery check(m_db);
   if (!check.exec(QStringLiteral("PRAGMA quick_check")) || !check.next()) {
-    return Fail(QStringLiteral("is not a records database or is damaged (%1)").arg(check.lastError().text()));
+    const QSqlError error = check.lastError();
+    if (IsBusy(error)) return Fail(QStringLiteral("is locked by another program (%1)").arg(error.text()));
+    return Fail(QStringLiteral("is not a records database or is damaged (%1)").arg(error.text()));
   }
   const QString verdict = check.value(0).toString();
   if (verdict != QLatin1String("ok")) return Fail(QStringLiteral("is damaged (%1)").arg(verdict));

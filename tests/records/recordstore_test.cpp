@@ -239,6 +239,24 @@ TEST_F(RecordStoreTest, ReadOnlyFileIsRefusedBeforeAnyWrite) {
   EXPECT_EQ(Bytes(path), before);
 }
 
+TEST_F(RecordStoreTest, OpeningAFileAnotherProgramHoldsSaysItIsLocked) {
+  const QString path = PathOf("r.sqlite");
+  {
+    RecordStore store;
+    ASSERT_TRUE(store.Open(path));
+  }
+  // Without the write-ahead log a writer keeps readers out, as an older copy of a tool might.
+  OtherConnection other(path);
+  ASSERT_TRUE(other.Exec(QStringLiteral("PRAGMA journal_mode=DELETE")));
+  ASSERT_TRUE(other.Exec(QStringLiteral("BEGIN EXCLUSIVE")));
+  ASSERT_TRUE(other.Exec(QStringLiteral("DELETE FROM limit_sets")));
+  RecordStore store;
+  EXPECT_FALSE(store.Open(path));
+  EXPECT_NE(store.Error().indexOf(QLatin1String("is locked by another program")), -1) << store.Error().toStdString();
+  other.Exec(QStringLiteral("ROLLBACK"));
+  EXPECT_TRUE(store.Open(path)) << store.Error().toStdString();
+}
+
 TEST_F(RecordStoreTest, LockedByAnotherWriterFailsClearlyAndWritesLaterWithoutLoss) {
   RecordStore store;
   ASSERT_TRUE(store.Open(PathOf("r.sqlite")));
