@@ -16,8 +16,8 @@ using Words = std::vector<std::string>;
 constexpr std::chrono::milliseconds kDefaultSweepStep{200};
 constexpr const char* kHelp =
     "ok commands: touch <cell> <ch> [value] | release <cell> <ch> | release all | open <cell> <ch> | "
-    "short <cell> <ch> | noise <n> | sweep on|once|off [step-ms] | silent on|off | delay <ms> | "
-    "vanish <reports> | duplicate <replies> | unsolicited <replies> | "
+    "short <cell> <ch> | stuck <cell> <ch> | panel on|off | noise <n> | sweep on|once|off [step-ms] | "
+    "silent on|off | delay <ms> | vanish <reports> | duplicate <replies> | unsolicited <replies> | "
     "unsolicited-at <hex-command> <nth> [lead-ms] | unasked <period-ms>|off | malformed <replies> [bytes 0-64] | "
     "greet on|off | timing <ms> | outputs | page <hex> | "
     "set-page <hex> <offset> <hex-byte>... | "
@@ -185,6 +185,14 @@ std::string Noise(EmulatedBoard& board, const Words& words) {
   return "ok noise " + words[1];
 }
 
+// A line of panels: `release all`, `panel on`, `sweep once <ms>`, `panel off`, and again.
+std::string PanelPlaced(EmulatedBoard& board, const Words& words) {
+  const std::optional<bool> on = OnOff(words);
+  if (!on) return "error usage: panel on|off";
+  board.SetPanelPlaced(*on);
+  return "ok panel " + words[1];
+}
+
 std::string Outputs(EmulatedBoard& board, const Words&) { return "ok" + Hex(board.Outputs()); }
 
 std::string ShowPage(EmulatedBoard& board, const Words& words) {
@@ -241,6 +249,8 @@ const std::map<std::string, Handler>& Handlers() {
       {"release", Release},
       {"open", [](EmulatedBoard& b, const Words& w) { return EditChannel(b, w, &EmulatedBoard::OpenChannel); }},
       {"short", [](EmulatedBoard& b, const Words& w) { return EditChannel(b, w, &EmulatedBoard::ShortChannel); }},
+      {"stuck", [](EmulatedBoard& b, const Words& w) { return EditChannel(b, w, &EmulatedBoard::StuckChannel); }},
+      {"panel", PanelPlaced},
       {"noise", Noise},
       {"sweep", Sweep},
       {"silent", Silent},

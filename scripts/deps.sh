@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config ccache
   dpkg-dev file
-  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-svg-dev git
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-svg-dev git libqt6sql6-sqlite
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   libhidapi-dev libudev-dev libxcb1-dev
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good

@@ -86,6 +86,8 @@ TEST(ProgramOptionsTest, SimulationAndScreenshotOptions) {
       {{"p", "stray"}, false, -1, -1},
       {{"p", "--board-dir", "boards", "stray"}, false, -1, -1},
       {{"p", "--report-first-paint"}, true, -1, -1},
+      {{"p", "--records", "/tmp/r.sqlite", "--station", "bench-2", "--no-records"}, true, -1, -1},
+      {{"p", "--serial-pattern", "([A-Z"}, false, -1, -1},
   };
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -108,6 +110,7 @@ TEST(ProgramOptionsTest, HelpListsTheOptions) {
   EXPECT_TRUE(options.help.contains("--simulate"));
   EXPECT_TRUE(options.help.contains("--report-first-paint"));
   EXPECT_TRUE(options.help.contains("--lang"));
+  EXPECT_TRUE(options.help.contains("--records-server"));
 }
 
 // --lang chooses the interface language; without it the locale does: English for any English
