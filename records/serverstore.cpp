@@ -1,0 +1,251 @@
+#include "records/serverstore.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <atomic>
+#include <utility>
+
+#include "records/cellblob.h"
+#include "records/recordtext.h"
+#include "records/schema.h"
+#include "records/serveraccess.h"
+
+namespace records {
+namespace {
+
+const QString kDriver = QStringLiteral("QPSQL");
+
+// Any fixed number: stations that find the tables missing at the same moment create them one
+// after the other.
+constexpr qint64 kMigrationLock = 0x7661726e6f;
+
+QString NewConnectionName() {
+  static std::atomic<int> next{0};
+  return QStringLiteral("varnostellion-server-%1").arg(next++);
+}
+
+QString ServerWords(const QSqlError& error) {
+  const QString text = error.databaseText().trimmed();
+  return text.isEmpty() ? error.text().trimmed() : text;
+}
+
+}  // namespace
+
+ServerStore::ServerStore(ServerUrl url, std::optional<QString> password)
+    : url_(std::move(url)), connection_(NewConnectionName()) {
+  db_ = QSqlDatabase::addDatabase(kDriver, connection_);
+  db_.setHostName(url_.Host());
+  db_.setPort(url_.Port());
+  db_.setDatabaseName(url_.Database());
+  db_.setUserName(url_.User());
+  if (password) db_.setPassword(*password);
+  db_.setConnectOptions(url_.ConnectOptions());
+}
+
+ServerStore::~ServerStore() {
+  Close();
+  db_ = QSqlDatabase();
+  QSqlDatabase::removeDatabase(connection_);
+}
+
+bool ServerStore::Open() {
+  if (open_) return true;
+  if (!db_.isValid()) {
+    lastError_ = QStringLiteral("Qt's PostgreSQL driver is not installed (Debian: libqt6sql6-psql)");
+    return false;
+  }
+  if (!db_.open()) return Fail(QStringLiteral("cannot connect to the line's server"), ServerWords(db_.lastError()));
+  open_ = true;
+  if (!Migrate()) {
+    Close();
+    return false;
+  }
+  lastError_.clear();
+  return true;
+}
+
+void ServerStore::Close() {
+  db_.close();
+  open_ = false;
+}
+
+bool ServerStore::Fail(const QString& what, const QString& why) {
+  lastError_ = QStringLiteral("%1 %2: %3").arg(what, url_.Display(), why);
+  return false;
+}
+
+std::optional<int> ServerStore::StoredVersion() {
+  QSqlQuery query(db_);
+  if (!query.exec(QStringLiteral("SELECT to_regclass('schema_version') IS NOT NULL")) || !query.next()) {
+    Fail(QStringLiteral("cannot read the record tables of"), ServerWords(query.lastError()));
+    return std::nullopt;
+  }
+  if (!query.value(0).toBool()) return 0;
+  if (!query.exec(Schema::VersionQuery()) || !query.next()) {
+    Fail(QStringLiteral("cannot read the record tables' version on"), ServerWords(query.lastError()));
+    return std::nullopt;
+  }
+  return query.value(0).toInt();
+}
+
+bool ServerStore::Migrate() {
+  const std::optional<int> version = StoredVersion();
+  if (!version) return false;
+  if (*version > Schema::kVersion) return RefuseNewer(*version);
+  if (*version == Schema::kVersion) return true;
+  if (!db_.transaction()) return Fail(QStringLiteral("cannot create the record tables on"), ServerWords(db_.lastError()));
+  if (!MigrateUnderLock()) {
+    db_.rollback();
+    return false;
+  }
+  if (!db_.commit()) return Fail(QStringLiteral("cannot create the record tables on"), ServerWords(db_.lastError()));
+  return true;
+}
+
+bool ServerStore::RefuseNewer(int version) {
+  return Fail(QStringLiteral("nothing is forwarded to"),
+              QStringLiteral("its record tables are of version %1, newer than this program's %2; update the program")
+                  .arg(version)
+                  .arg(Schema::kVersion));
+}
+
+// Inside one transaction. The version is read again under the lock, since another station may
+// have migrated in the meantime.
+bool ServerStore::MigrateUnderLock() {
+  QSqlQuery query(db_);
+  if (!query.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kMigrationLock))) {
+    return Fail(QStringLiteral("cannot create the record tables on"), ServerWords(query.lastError()));
+  }
+  const std::optional<int> version = StoredVersion();
+  if (!version) return false;
+  if (*version > Schema::kVersion) return RefuseNewer(*version);
+  if (*version == Schema::kVersion) return true;
+  const QList<QStringList> steps = Schema::MigrationSteps(kDriver);
+  // Creating what is there already is no news to print.
+  QStringList statements = {QStringLiteral("SET LOCAL client_min_messages = warning")};
+  for (int step = *version; step < Schema::kVersion; ++step) statements << steps.at(step);
+  statements << ServerAccess::Statements() << Schema::SetVersionStatements(Schema::kVersion);
+  for (const QString& statement : statements) {
+    if (!query.exec(statement)) {
+      return Fail(QStringLiteral("cannot create or update the record tables on"),
+                  ServerWords(query.lastError()) +
+                      QStringLiteral(" (an account that may create tables must connect once: see \"A line of "
+                                     "stations\" in the README)"));
+    }
+  }
+  return true;
+}
+
+bool ServerStore::Insert(const Record& record) {
+  if (!Open()) return false;
+  if (!db_.transaction()) {
+    Fail(QStringLiteral("cannot write to the line's server"), ServerWords(db_.lastError()));
+    Close();
+    return false;
+  }
+  if (!InsertInTransaction(record)) {
+    db_.rollback();
+    Close();
+    return false;
+  }
+  if (!db_.commit()) {
+    Fail(QStringLiteral("the record %1 was not committed on").arg(QString::fromStdString(record.id)),
+         ServerWords(db_.lastError()));
+    Close();
+    return false;
+  }
+  lastError_.clear();
+  return true;
+}
+
+bool ServerStore::InsertInTransaction(const Record& record) {
+  if (!InsertLimitSet(record)) return false;
+  const std::optional<bool> added = InsertRecordRow(record);
+  if (!added) return false;
+  // A record already there came with its cells and failures.
+  if (!*added) return true;
+  return InsertCells(record) && InsertFailures(record);
+}
+
+bool ServerStore::InsertLimitSet(const Record& record) {
+  QSqlQuery query(db_);
+  query.prepare(QStringLiteral(
+      "INSERT INTO limit_sets (fingerprint, rows, cols, cells) VALUES (?, ?, ?, ?) "
+      "ON CONFLICT (fingerprint) DO NOTHING"));
+  query.addBindValue(QString::fromStdString(record.limitsFingerprint));
+  query.addBindValue(record.rows);
+  query.addBindValue(record.cols);
+  query.addBindValue(CellBlob::PackLimits(record.rows, record.cols, record.cells));
+  if (query.exec()) return true;
+  return Fail(QStringLiteral("the limit set of record %1 was refused by").arg(QString::fromStdString(record.id)),
+              ServerWords(query.lastError()));
+}
+
+// True when the row is new, false when the server had it already.
+std::optional<bool> ServerStore::InsertRecordRow(const Record& record) {
+  QSqlQuery query(db_);
+  query.prepare(QStringLiteral(
+      "INSERT INTO records (id, serial, station, device_id, model, firmware, rows, cols, "
+      "limits_fingerprint, start_ms, end_ms, ending, indication, verdict, no_reading_cycles, failure_count) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO NOTHING"));
+  for (const std::string* text : {&record.id, &record.serial, &record.station, &record.deviceId, &record.model,
+                                  &record.firmware}) {
+    query.addBindValue(QString::fromStdString(*text));
+  }
+  query.addBindValue(record.rows);
+  query.addBindValue(record.cols);
+  query.addBindValue(QString::fromStdString(record.limitsFingerprint));
+  query.addBindValue(qint64{record.startMs});
+  query.addBindValue(qint64{record.endMs});
+  query.addBindValue(RecordText::FromEnding(record.ending));
+  query.addBindValue(record.indication);
+  query.addBindValue(RecordText::FromVerdict(record.verdict));
+  query.addBindValue(record.noReadingCycles);
+  query.addBindValue(static_cast<int>(record.failures.size()));
+  if (!query.exec()) {
+    Fail(QStringLiteral("the record %1 was refused by").arg(QString::fromStdString(record.id)),
+         ServerWords(query.lastError()));
+    return std::nullopt;
+  }
+  return query.numRowsAffected() == 1;
+}
+
+bool ServerStore::InsertCells(const Record& record) {
+  QSqlQuery query(db_);
+  query.prepare(QStringLiteral(
+      "INSERT INTO record_cells (record_id, row, col, measured, verdict, channels) VALUES (?, ?, ?, ?, ?, ?)"));
+  for (const CellResult& cell : record.cells) {
+    query.addBindValue(QString::fromStdString(record.id));
+    query.addBindValue(cell.row);
+    query.addBindValue(cell.col);
+    query.addBindValue(cell.measured);
+    query.addBindValue(cell.verdict);
+    query.addBindValue(CellBlob::PackChannels(cell.channels));
+    if (!query.exec()) {
+      return Fail(QStringLiteral("the cells of record %1 were refused by").arg(QString::fromStdString(record.id)),
+                  ServerWords(query.lastError()));
+    }
+  }
+  return true;
+}
+
+bool ServerStore::InsertFailures(const Record& record) {
+  QSqlQuery query(db_);
+  query.prepare(QStringLiteral(
+      "INSERT INTO record_failures (record_id, row, col, channel, reason) VALUES (?, ?, ?, ?, ?)"));
+  for (const Failure& failure : record.failures) {
+    query.addBindValue(QString::fromStdString(record.id));
+    query.addBindValue(failure.row);
+    query.addBindValue(failure.col);
+    query.addBindValue(failure.channel);
+    query.addBindValue(RecordText::FromReason(failure.reason));
+    if (!query.exec()) {
+      return Fail(QStringLiteral("the failures of record %1 were refused by").arg(QString::fromStdString(record.id)),
+                  ServerWords(query.lastError()));
+    }
+  }
+  return true;
+}
+
+}  // namespace records

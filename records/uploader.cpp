@@ -1,0 +1,95 @@
+#include "records/uploader.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "records/serverstore.h"
+
+namespace records {
+
+Uploader::Uploader(Outbox& outbox, ServerUrl url, std::optional<QString> password, StatusCallback onStatus,
+                   Timing timing)
+    : outbox_(outbox),
+      url_(std::move(url)),
+      password_(std::move(password)),
+      onStatus_(std::move(onStatus)),
+      timing_(timing) {}
+
+Uploader::Uploader(Outbox& outbox, ServerUrl url, std::optional<QString> password, StatusCallback onStatus)
+    : Uploader(outbox, std::move(url), std::move(password), std::move(onStatus), Timing{}) {}
+
+Uploader::~Uploader() { Stop(); }
+
+void Uploader::Start() {
+  if (thread_.joinable()) return;
+  stopping_ = false;
+  thread_ = std::thread([this] { Run(); });
+}
+
+void Uploader::Stop() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void Uploader::Wake() {
+  {
+    const std::lock_guard lock(mutex_);
+    woken_ = true;
+  }
+  changed_.notify_all();
+}
+
+void Uploader::Run() {
+  // The connection is made, used and closed on this thread.
+  ServerStore store(url_, password_);
+  std::chrono::milliseconds retry = timing_.firstRetry;
+  for (;;) {
+    switch (ForwardOldest(store)) {
+      case Step::Forwarded:
+        retry = timing_.firstRetry;
+        Report(QString());
+        if (!Wait(std::chrono::milliseconds(0), false)) return;
+        break;
+      case Step::Idle:
+        retry = timing_.firstRetry;
+        Report(QString());
+        if (!Wait(timing_.idleCheck, true)) return;
+        break;
+      case Step::Failed:
+        Report(store.LastError());
+        // New records do not cut a back-off short: they wait in the outbox all the same.
+        if (!Wait(retry, false)) return;
+        retry = std::min(retry * 2, timing_.longestRetry);
+        break;
+    }
+  }
+}
+
+Uploader::Step Uploader::ForwardOldest(ServerStore& store) {
+  if (!store.Open()) return Step::Failed;
+  const std::optional<Record> record = outbox_.OldestUnsent();
+  if (!record) return Step::Idle;
+  if (!store.Insert(*record)) return Step::Failed;
+  outbox_.MarkSent(record->id);
+  return Step::Forwarded;
+}
+
+void Uploader::Report(const QString& error) {
+  const UploadStatus status{outbox_.UnsentCount(), error};
+  if (reported_ == status) return;
+  reported_ = status;
+  if (onStatus_) onStatus_(status);
+}
+
+bool Uploader::Wait(std::chrono::milliseconds span, bool wakeable) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, span, [&] { return stopping_ || (wakeable && woken_); });
+  woken_ = false;
+  return !stopping_;
+}
+
+}  // namespace records

@@ -1,0 +1,198 @@
+#include "records/uploader.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "records/serverstore.h"
+#include "tests/records/samplerecords.h"
+#include "tests/records/serverfixture.h"
+#include "tests/records/vectoroutbox.h"
+#include "tests/support/waituntil.h"
+
+namespace records {
+namespace {
+
+using namespace std::chrono_literals;
+
+const Uploader::Timing kQuick{.firstRetry = 50ms, .longestRetry = 400ms, .idleCheck = 200ms};
+
+// Every status an uploader reported, from its thread.
+class StatusLog {
+ public:
+  Uploader::StatusCallback Callback() {
+    return [this](const UploadStatus& status) {
+      const std::lock_guard lock(mutex_);
+      statuses_.push_back(status);
+    };
+  }
+  std::optional<UploadStatus> Last() const {
+    const std::lock_guard lock(mutex_);
+    if (statuses_.empty()) return std::nullopt;
+    return statuses_.back();
+  }
+  bool Any(const std::function<bool(const UploadStatus&)>& match) const {
+    const std::lock_guard lock(mutex_);
+    return std::any_of(statuses_.begin(), statuses_.end(), match);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<UploadStatus> statuses_;
+};
+
+class UploaderTest : public ServerFixture {
+ protected:
+  void SetUp() override {
+    ServerFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ServerStore owner(Url(QLatin1String(kOwner)), QString::fromLatin1(kOwnerPassword));
+    ASSERT_TRUE(owner.Open()) << owner.LastError().toStdString();
+    AddStation(QStringLiteral("line_a"), QStringLiteral("a-pw-1"));
+    AddStation(QStringLiteral("line_b"), QStringLiteral("b-pw-2"));
+  }
+
+  static void Fill(VectorOutbox& outbox, const std::string& station, int from, int to) {
+    for (int i = from; i < to; ++i) outbox.Add(SampleRecord(i, station));
+  }
+
+  int OnServer(const std::string& station) {
+    return Count(QStringLiteral("SELECT count(*) FROM records WHERE station = '%1'").arg(QString::fromStdString(station)));
+  }
+};
+
+TEST_F(UploaderTest, ForwardsOldestFirstMarkingOnlyWhatTheServerCommittedAndNeverDoubles) {
+  VectorOutbox outbox;
+  Fill(outbox, "line_a", 0, 12);
+  std::mutex mutex;
+  std::vector<std::string> markedBeforeCommit;
+  outbox.beforeMarkSent = [&](const std::string& id) {
+    // Another session must see it: committed, not merely sent.
+    const std::optional<QVariant> seen = server.Value(
+        QStringLiteral("SELECT count(*) FROM records WHERE id = '%1'").arg(QString::fromStdString(id)),
+        QStringLiteral("records"));
+    if (!seen || seen->toInt() != 1) {
+      const std::lock_guard lock(mutex);
+      markedBeforeCommit.push_back(id);
+    }
+  };
+  // The station stops between the server's commit and marking record 5: it is sent again.
+  outbox.forgetMarkOf = SampleRecord(5, "line_a").id;
+  StatusLog log;
+  Uploader uploader(outbox, Url(QStringLiteral("line_a")), QStringLiteral("a-pw-1"), log.Callback(), kQuick);
+  uploader.Start();
+  ASSERT_TRUE(WaitUntil([&] { return outbox.UnsentCount() == 0; }, 30s)) << log.Last().value_or(UploadStatus{}).lastError.toStdString();
+  uploader.Stop();
+
+  EXPECT_EQ(outbox.Marks(), outbox.Ids());
+  EXPECT_TRUE(markedBeforeCommit.empty());
+  EXPECT_EQ(OnServer("line_a"), 12);
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM record_cells")), 12 * 4);
+  EXPECT_EQ(log.Last(), (UploadStatus{0, QString()}));
+}
+
+TEST_F(UploaderTest, KeepsRecordsWhileTheServerIsDownAndForwardsThemAllInOrderWhenItIsBack) {
+  VectorOutbox outbox;
+  Fill(outbox, "line_a", 0, 30);
+  std::atomic<int> marks{0};
+  std::atomic<bool> stopped{false};
+  outbox.beforeMarkSent = [&](const std::string&) {
+    if (++marks == 10) stopped = server.Stop();
+  };
+  StatusLog log;
+  Uploader uploader(outbox, Url(QStringLiteral("line_a")), QStringLiteral("a-pw-1"), log.Callback(), kQuick);
+  uploader.Start();
+  ASSERT_TRUE(WaitUntil([&] { return stopped.load(); }, 30s)) << server.Error().toStdString();
+  // The station goes on testing while the server is away.
+  Fill(outbox, "line_a", 30, 40);
+  uploader.Wake();
+  ASSERT_TRUE(WaitUntil([&] { return log.Any([](const UploadStatus& s) { return s.waiting == 30 && !s.lastError.isEmpty(); }); }, 30s));
+  RunEventsFor(500ms);
+  EXPECT_EQ(outbox.Marks().size(), 10u);
+  EXPECT_EQ(outbox.UnsentCount(), 30);
+
+  ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return outbox.UnsentCount() == 0; }, 60s)) << log.Last().value_or(UploadStatus{}).lastError.toStdString();
+  uploader.Stop();
+  EXPECT_EQ(outbox.Marks(), outbox.Ids());
+  EXPECT_EQ(OnServer("line_a"), 40);
+  EXPECT_EQ(log.Last(), (UploadStatus{0, QString()}));
+}
+
+TEST_F(UploaderTest, TwoStationsForwardIntoOneServerAtOnce) {
+  VectorOutbox outboxA;
+  VectorOutbox outboxB;
+  Fill(outboxA, "line_a", 0, 40);
+  Fill(outboxB, "line_b", 1000, 1040);
+  StatusLog logA;
+  StatusLog logB;
+  Uploader a(outboxA, Url(QStringLiteral("line_a")), QStringLiteral("a-pw-1"), logA.Callback(), kQuick);
+  Uploader b(outboxB, Url(QStringLiteral("line_b")), QStringLiteral("b-pw-2"), logB.Callback(), kQuick);
+  a.Start();
+  b.Start();
+  ASSERT_TRUE(WaitUntil([&] { return outboxA.UnsentCount() == 0 && outboxB.UnsentCount() == 0; }, 60s))
+      << logA.Last().value_or(UploadStatus{}).lastError.toStdString() << " / "
+      << logB.Last().value_or(UploadStatus{}).lastError.toStdString();
+  a.Stop();
+  b.Stop();
+  EXPECT_EQ(outboxA.Marks(), outboxA.Ids());
+  EXPECT_EQ(outboxB.Marks(), outboxB.Ids());
+  EXPECT_EQ(OnServer("line_a"), 40);
+  EXPECT_EQ(OnServer("line_b"), 40);
+  // Both used the one limit set.
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM limit_sets")), 1);
+}
+
+struct UnreachableCase {
+  const char* name;
+  bool refusedLogin;  // false: no server at the address at all
+  const char* saying;
+};
+
+class UploaderCannotForward : public UploaderTest, public ::testing::WithParamInterface<UnreachableCase> {};
+
+TEST_P(UploaderCannotForward, SaysWhyAndHowManyWaitAndKeepsThemAll) {
+  const UnreachableCase& c = GetParam();
+  QTemporaryDir nowhere;
+  ServerUrl url = Url(QStringLiteral("line_a"));
+  if (!c.refusedLogin) {
+    QString error;
+    url = *ServerUrl::Parse(QStringLiteral("postgresql://line_a@/records?host=%1").arg(nowhere.path()), &error);
+  }
+  VectorOutbox outbox;
+  Fill(outbox, "line_a", 0, 5);
+  StatusLog log;
+  Uploader uploader(outbox, url, QStringLiteral("not-the-pw-4e1d"), log.Callback(), kQuick);
+  uploader.Start();
+  ASSERT_TRUE(WaitUntil([&] { return log.Last().has_value(); }));
+  // A few retries later nothing has changed.
+  RunEventsFor(600ms);
+  uploader.Stop();
+  const UploadStatus last = log.Last().value();
+  EXPECT_EQ(last.waiting, 5);
+  EXPECT_TRUE(last.lastError.contains(QString::fromUtf8(c.saying))) << last.lastError.toStdString();
+  EXPECT_FALSE(log.Any([](const UploadStatus& s) { return s.lastError.contains(QStringLiteral("4e1d")); }));
+  EXPECT_TRUE(outbox.Marks().empty());
+  EXPECT_EQ(OnServer("line_a"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, UploaderCannotForward,
+                         ::testing::Values(UnreachableCase{"RefusedLogin", true, "password authentication failed"},
+                                           UnreachableCase{"NoServerThere", false, "cannot connect"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UploaderTest, ARecordAddedWhileIdleGoesAtOnceWhenWoken) {
+  VectorOutbox outbox;
+  StatusLog log;
+  Uploader uploader(outbox, Url(QStringLiteral("line_a")), QStringLiteral("a-pw-1"), log.Callback(),
+                    {.firstRetry = 50ms, .longestRetry = 400ms, .idleCheck = 1h});
+  uploader.Start();
+  ASSERT_TRUE(WaitUntil([&] { return log.Last().has_value(); }));
+  outbox.Add(SampleRecord(1, "line_a"));
+  uploader.Wake();
+  EXPECT_TRUE(WaitUntil([&] { return outbox.UnsentCount() == 0; }, 20s));
+  uploader.Stop();
+  EXPECT_EQ(OnServer("line_a"), 1);
+}
+
+}  // namespace
+}  // namespace records
