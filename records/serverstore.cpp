@@ -6,8 +6,7 @@
 #include <atomic>
 #include <utility>
 
-#include "records/cellblob.h"
-#include "records/recordtext.h"
+#include "records/recordtables.h"
 #include "records/schema.h"
 #include "records/serveraccess.h"
 
@@ -139,113 +138,15 @@ bool ServerStore::MigrateUnderLock() {
 
 bool ServerStore::Insert(const Record& record) {
   if (!Open()) return false;
-  if (!db_.transaction()) {
-    Fail(QStringLiteral("cannot write to the line's server"), ServerWords(db_.lastError()));
-    Close();
-    return false;
+  QString why;
+  if (RecordTables::Insert(db_, record, why)) {
+    lastError_.clear();
+    return true;
   }
-  if (!InsertInTransaction(record)) {
-    db_.rollback();
-    Close();
-    return false;
-  }
-  if (!db_.commit()) {
-    Fail(QStringLiteral("the record %1 was not committed on").arg(QString::fromStdString(record.id)),
-         ServerWords(db_.lastError()));
-    Close();
-    return false;
-  }
-  lastError_.clear();
-  return true;
-}
-
-bool ServerStore::InsertInTransaction(const Record& record) {
-  if (!InsertLimitSet(record)) return false;
-  const std::optional<bool> added = InsertRecordRow(record);
-  if (!added) return false;
-  // A record already there came with its cells and failures.
-  if (!*added) return true;
-  return InsertCells(record) && InsertFailures(record);
-}
-
-bool ServerStore::InsertLimitSet(const Record& record) {
-  QSqlQuery query(db_);
-  query.prepare(QStringLiteral(
-      "INSERT INTO limit_sets (fingerprint, rows, cols, cells) VALUES (?, ?, ?, ?) "
-      "ON CONFLICT (fingerprint) DO NOTHING"));
-  query.addBindValue(QString::fromStdString(record.limitsFingerprint));
-  query.addBindValue(record.rows);
-  query.addBindValue(record.cols);
-  query.addBindValue(CellBlob::PackLimits(record.rows, record.cols, record.cells));
-  if (query.exec()) return true;
-  return Fail(QStringLiteral("the limit set of record %1 was refused by").arg(QString::fromStdString(record.id)),
-              ServerWords(query.lastError()));
-}
-
-// True when the row is new, false when the server had it already.
-std::optional<bool> ServerStore::InsertRecordRow(const Record& record) {
-  QSqlQuery query(db_);
-  query.prepare(QStringLiteral(
-      "INSERT INTO records (id, serial, station, device_id, model, firmware, rows, cols, "
-      "limits_fingerprint, start_ms, end_ms, ending, indication, verdict, no_reading_cycles, failure_count) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO NOTHING"));
-  for (const std::string* text : {&record.id, &record.serial, &record.station, &record.deviceId, &record.model,
-                                  &record.firmware}) {
-    query.addBindValue(QString::fromStdString(*text));
-  }
-  query.addBindValue(record.rows);
-  query.addBindValue(record.cols);
-  query.addBindValue(QString::fromStdString(record.limitsFingerprint));
-  query.addBindValue(qint64{record.startMs});
-  query.addBindValue(qint64{record.endMs});
-  query.addBindValue(RecordText::FromEnding(record.ending));
-  query.addBindValue(record.indication);
-  query.addBindValue(RecordText::FromVerdict(record.verdict));
-  query.addBindValue(record.noReadingCycles);
-  query.addBindValue(static_cast<int>(record.failures.size()));
-  if (!query.exec()) {
-    Fail(QStringLiteral("the record %1 was refused by").arg(QString::fromStdString(record.id)),
-         ServerWords(query.lastError()));
-    return std::nullopt;
-  }
-  return query.numRowsAffected() == 1;
-}
-
-bool ServerStore::InsertCells(const Record& record) {
-  QSqlQuery query(db_);
-  query.prepare(QStringLiteral(
-      "INSERT INTO record_cells (record_id, row, col, measured, verdict, channels) VALUES (?, ?, ?, ?, ?, ?)"));
-  for (const CellResult& cell : record.cells) {
-    query.addBindValue(QString::fromStdString(record.id));
-    query.addBindValue(cell.row);
-    query.addBindValue(cell.col);
-    query.addBindValue(cell.measured);
-    query.addBindValue(cell.verdict);
-    query.addBindValue(CellBlob::PackChannels(cell.channels));
-    if (!query.exec()) {
-      return Fail(QStringLiteral("the cells of record %1 were refused by").arg(QString::fromStdString(record.id)),
-                  ServerWords(query.lastError()));
-    }
-  }
-  return true;
-}
-
-bool ServerStore::InsertFailures(const Record& record) {
-  QSqlQuery query(db_);
-  query.prepare(QStringLiteral(
-      "INSERT INTO record_failures (record_id, row, col, channel, reason) VALUES (?, ?, ?, ?, ?)"));
-  for (const Failure& failure : record.failures) {
-    query.addBindValue(QString::fromStdString(record.id));
-    query.addBindValue(failure.row);
-    query.addBindValue(failure.col);
-    query.addBindValue(failure.channel);
-    query.addBindValue(RecordText::FromReason(failure.reason));
-    if (!query.exec()) {
-      return Fail(QStringLiteral("the failures of record %1 were refused by").arg(QString::fromStdString(record.id)),
-                  ServerWords(query.lastError()));
-    }
-  }
-  return true;
+  Fail(QStringLiteral("the record %1 was not committed on").arg(QString::fromStdString(record.id)), why.trimmed());
+  // Whatever broke, the next attempt starts with a fresh connection.
+  Close();
+  return false;
 }
 
 }  // namespace records

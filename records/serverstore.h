@@ -41,11 +41,6 @@ class ServerStore {
   std::optional<int> StoredVersion();
   bool RefuseNewer(int version);
   bool MigrateUnderLock();
-  bool InsertInTransaction(const Record& record);
-  bool InsertLimitSet(const Record& record);
-  std::optional<bool> InsertRecordRow(const Record& record);
-  bool InsertCells(const Record& record);
-  bool InsertFailures(const Record& record);
   bool Fail(const QString& what, const QString& why);
 
   ServerUrl url_;

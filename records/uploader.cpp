@@ -7,16 +7,17 @@
 
 namespace records {
 
-Uploader::Uploader(Outbox& outbox, ServerUrl url, std::optional<QString> password, StatusCallback onStatus,
-                   Timing timing)
-    : outbox_(outbox),
+Uploader::Uploader(OutboxOpener openOutbox, ServerUrl url, std::optional<QString> password,
+                   StatusCallback onStatus, Timing timing)
+    : openOutbox_(std::move(openOutbox)),
       url_(std::move(url)),
       password_(std::move(password)),
       onStatus_(std::move(onStatus)),
       timing_(timing) {}
 
-Uploader::Uploader(Outbox& outbox, ServerUrl url, std::optional<QString> password, StatusCallback onStatus)
-    : Uploader(outbox, std::move(url), std::move(password), std::move(onStatus), Timing{}) {}
+Uploader::Uploader(OutboxOpener openOutbox, ServerUrl url, std::optional<QString> password,
+                   StatusCallback onStatus)
+    : Uploader(std::move(openOutbox), std::move(url), std::move(password), std::move(onStatus), Timing{}) {}
 
 Uploader::~Uploader() { Stop(); }
 
@@ -44,23 +45,24 @@ void Uploader::Wake() {
 }
 
 void Uploader::Run() {
-  // The connection is made, used and closed on this thread.
+  // The connections are made, used and closed on this thread.
   ServerStore store(url_, password_);
+  std::unique_ptr<Outbox> outbox;
   std::chrono::milliseconds retry = timing_.firstRetry;
   for (;;) {
-    switch (ForwardOldest(store)) {
+    QString error;
+    const Step step = ForwardOldest(store, outbox, error);
+    Report(outbox.get(), error);
+    switch (step) {
       case Step::Forwarded:
         retry = timing_.firstRetry;
-        Report(QString());
         if (!Wait(std::chrono::milliseconds(0), false)) return;
         break;
       case Step::Idle:
         retry = timing_.firstRetry;
-        Report(QString());
         if (!Wait(timing_.idleCheck, true)) return;
         break;
       case Step::Failed:
-        Report(store.LastError());
         // New records do not cut a back-off short: they wait in the outbox all the same.
         if (!Wait(retry, false)) return;
         retry = std::min(retry * 2, timing_.longestRetry);
@@ -69,17 +71,27 @@ void Uploader::Run() {
   }
 }
 
-Uploader::Step Uploader::ForwardOldest(ServerStore& store) {
-  if (!store.Open()) return Step::Failed;
-  const std::optional<Record> record = outbox_.OldestUnsent();
+Uploader::Step Uploader::ForwardOldest(ServerStore& store, std::unique_ptr<Outbox>& outbox, QString& error) {
+  if (!outbox) outbox = openOutbox_(error);
+  if (!outbox) return Step::Failed;
+  if (!store.Open()) {
+    error = store.LastError();
+    return Step::Failed;
+  }
+  const std::optional<Record> record = outbox->OldestUnsent();
   if (!record) return Step::Idle;
-  if (!store.Insert(*record)) return Step::Failed;
-  outbox_.MarkSent(record->id);
+  if (!store.Insert(*record)) {
+    error = store.LastError();
+    return Step::Failed;
+  }
+  outbox->MarkSent(record->id);
   return Step::Forwarded;
 }
 
-void Uploader::Report(const QString& error) {
-  const UploadStatus status{outbox_.UnsentCount(), error};
+void Uploader::Report(Outbox* outbox, const QString& error) {
+  // Without its outbox the uploader cannot count; it keeps the last count it had.
+  const int waiting = outbox ? outbox->UnsentCount() : (reported_ ? reported_->waiting : 0);
+  const UploadStatus status{waiting, error};
   if (reported_ == status) return;
   reported_ = status;
   if (onStatus_) onStatus_(status);

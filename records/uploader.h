@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -30,12 +31,15 @@ class Uploader {
   };
   // Called on the uploader's thread whenever the status changes.
   using StatusCallback = std::function<void(const UploadStatus&)>;
+  // Opens the outbox on the uploader's thread, since a database connection belongs to the
+  // thread that opened it; nullptr, with `error` set, while it cannot be opened (tried again).
+  using OutboxOpener = std::function<std::unique_ptr<Outbox>(QString& error)>;
 
-  // The outbox must allow calls from the uploader's thread. `password` only when the settings
-  // file gives one (libpq reads ~/.pgpass or PGPASSFILE itself).
-  Uploader(Outbox& outbox, ServerUrl url, std::optional<QString> password, StatusCallback onStatus,
+  // `password` only when the settings file gives one (libpq reads ~/.pgpass or PGPASSFILE
+  // itself).
+  Uploader(OutboxOpener openOutbox, ServerUrl url, std::optional<QString> password, StatusCallback onStatus,
            Timing timing);
-  Uploader(Outbox& outbox, ServerUrl url, std::optional<QString> password, StatusCallback onStatus);
+  Uploader(OutboxOpener openOutbox, ServerUrl url, std::optional<QString> password, StatusCallback onStatus);
   ~Uploader();
   Uploader(const Uploader&) = delete;
   Uploader& operator=(const Uploader&) = delete;
@@ -51,17 +55,17 @@ class Uploader {
   enum class Step { Forwarded, Idle, Failed };
 
   void Run();
-  Step ForwardOldest(ServerStore& store);
-  void Report(const QString& error);
+  Step ForwardOldest(ServerStore& store, std::unique_ptr<Outbox>& outbox, QString& error);
+  void Report(Outbox* outbox, const QString& error);
   // Waits `span`, or less when stopped, or when woken and `wakeable`; false once stopping.
   bool Wait(std::chrono::milliseconds span, bool wakeable);
 
-  Outbox& outbox_;
+  const OutboxOpener openOutbox_;
   const ServerUrl url_;
   const std::optional<QString> password_;
   const StatusCallback onStatus_;
   const Timing timing_;
-  std::optional<UploadStatus> reported_;
+  std::optional<UploadStatus> reported_;  // on the uploader's thread only
 
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -1,8 +1,12 @@
 #include "records/uploader.h"
 
+#include <QSqlQuery>
 #include <atomic>
 #include <mutex>
 
+#include "records/recordjson.h"
+#include "records/recordstore.h"
+#include "records/recordtables.h"
 #include "records/serverstore.h"
 #include "tests/records/samplerecords.h"
 #include "tests/records/serverfixture.h"
@@ -13,6 +17,11 @@ namespace records {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The test keeps the outbox to look into it.
+Uploader::OutboxOpener Kept(VectorOutbox& outbox) {
+  return [&outbox](QString&) -> std::unique_ptr<Outbox> { return std::make_unique<OutboxView>(outbox); };
+}
 
 const Uploader::Timing kQuick{.firstRetry = 50ms, .longestRetry = 400ms, .idleCheck = 200ms};
 
@@ -78,7 +87,7 @@ TEST_F(UploaderTest, ForwardsOldestFirstMarkingOnlyWhatTheServerCommittedAndNeve
   // The station stops between the server's commit and marking record 5: it is sent again.
   outbox.forgetMarkOf = SampleRecord(5, "line_a").id;
   StatusLog log;
-  Uploader uploader(outbox, Url(QStringLiteral("line_a")), QStringLiteral("a-pw-1"), log.Callback(), kQuick);
+  Uploader uploader(Kept(outbox), Url(QStringLiteral("line_a")), QStringLiteral("a-pw-1"), log.Callback(), kQuick);
   uploader.Start();
   ASSERT_TRUE(WaitUntil([&] { return outbox.UnsentCount() == 0; }, 30s)) << log.Last().value_or(UploadStatus{}).lastError.toStdString();
   uploader.Stop();
@@ -99,7 +108,7 @@ TEST_F(UploaderTest, KeepsRecordsWhileTheServerIsDownAndForwardsThemAllInOrderWh
     if (++marks == 10) stopped = server.Stop();
   };
   StatusLog log;
-  Uploader uploader(outbox, Url(QStringLiteral("line_a")), QStringLiteral("a-pw-1"), log.Callback(), kQuick);
+  Uploader uploader(Kept(outbox), Url(QStringLiteral("line_a")), QStringLiteral("a-pw-1"), log.Callback(), kQuick);
   uploader.Start();
   ASSERT_TRUE(WaitUntil([&] { return stopped.load(); }, 30s)) << server.Error().toStdString();
   // The station goes on testing while the server is away.
@@ -125,8 +134,8 @@ TEST_F(UploaderTest, TwoStationsForwardIntoOneServerAtOnce) {
   Fill(outboxB, "line_b", 1000, 1040);
   StatusLog logA;
   StatusLog logB;
-  Uploader a(outboxA, Url(QStringLiteral("line_a")), QStringLiteral("a-pw-1"), logA.Callback(), kQuick);
-  Uploader b(outboxB, Url(QStringLiteral("line_b")), QStringLiteral("b-pw-2"), logB.Callback(), kQuick);
+  Uploader a(Kept(outboxA), Url(QStringLiteral("line_a")), QStringLiteral("a-pw-1"), logA.Callback(), kQuick);
+  Uploader b(Kept(outboxB), Url(QStringLiteral("line_b")), QStringLiteral("b-pw-2"), logB.Callback(), kQuick);
   a.Start();
   b.Start();
   ASSERT_TRUE(WaitUntil([&] { return outboxA.UnsentCount() == 0 && outboxB.UnsentCount() == 0; }, 60s))
@@ -161,7 +170,7 @@ TEST_P(UploaderCannotForward, SaysWhyAndHowManyWaitAndKeepsThemAll) {
   VectorOutbox outbox;
   Fill(outbox, "line_a", 0, 5);
   StatusLog log;
-  Uploader uploader(outbox, url, QStringLiteral("not-the-pw-4e1d"), log.Callback(), kQuick);
+  Uploader uploader(Kept(outbox), url, QStringLiteral("not-the-pw-4e1d"), log.Callback(), kQuick);
   uploader.Start();
   ASSERT_TRUE(WaitUntil([&] { return log.Last().has_value(); }));
   // A few retries later nothing has changed.
@@ -183,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, UploaderCannotForward,
 TEST_F(UploaderTest, ARecordAddedWhileIdleGoesAtOnceWhenWoken) {
   VectorOutbox outbox;
   StatusLog log;
-  Uploader uploader(outbox, Url(QStringLiteral("line_a")), QStringLiteral("a-pw-1"), log.Callback(),
+  Uploader uploader(Kept(outbox), Url(QStringLiteral("line_a")), QStringLiteral("a-pw-1"), log.Callback(),
                     {.firstRetry = 50ms, .longestRetry = 400ms, .idleCheck = 1h});
   uploader.Start();
   ASSERT_TRUE(WaitUntil([&] { return log.Last().has_value(); }));
@@ -192,6 +201,71 @@ TEST_F(UploaderTest, ARecordAddedWhileIdleGoesAtOnceWhenWoken) {
   EXPECT_TRUE(WaitUntil([&] { return outbox.UnsentCount() == 0; }, 20s));
   uploader.Stop();
   EXPECT_EQ(OnServer("line_a"), 1);
+}
+
+
+// The station's own file as the outbox, written by the test while the uploader reads it on its
+// thread, across a server outage; the server ends up with the very records the file holds.
+TEST_F(UploaderTest, ForwardsTheStationsRecordsFileWhileItGrowsAndTheServerComesAndGoes) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("records.sqlite"));
+  RecordStore station;
+  ASSERT_TRUE(station.Open(path)) << station.Error().toStdString();
+  std::vector<Record> written;
+  const auto write = [&](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      written.push_back(SampleRecord(i, "line_a", 3, 3));
+      ASSERT_TRUE(station.Write(written.back())) << station.Error().toStdString();
+    }
+  };
+  write(0, 10);
+  // The file cannot be opened at first: the uploader says so and tries again.
+  std::atomic<int> attempts{0};
+  const Uploader::OutboxOpener openFile = [&](QString& error) -> std::unique_ptr<Outbox> {
+    if (++attempts < 3) {
+      error = QStringLiteral("records file busy");
+      return nullptr;
+    }
+    auto store = std::make_unique<RecordStore>();
+    if (store->Open(path)) return store;
+    error = store->Error();
+    return nullptr;
+  };
+  StatusLog log;
+  Uploader uploader(openFile, Url(QStringLiteral("line_a")), QStringLiteral("a-pw-1"), log.Callback(), kQuick);
+  uploader.Start();
+  ASSERT_TRUE(WaitUntil([&] { return station.UnsentCount() == 0; }, 30s))
+      << log.Last().value_or(UploadStatus{}).lastError.toStdString();
+  EXPECT_TRUE(log.Any([](const UploadStatus& s) { return s.lastError == QStringLiteral("records file busy"); }));
+
+  ASSERT_TRUE(server.Stop()) << server.Error().toStdString();
+  write(10, 20);
+  uploader.Wake();
+  ASSERT_TRUE(WaitUntil([&] { return log.Any([](const UploadStatus& s) { return s.waiting == 10 && !s.lastError.isEmpty(); }); }, 30s));
+  ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+  write(20, 25);
+  uploader.Wake();
+  ASSERT_TRUE(WaitUntil([&] { return station.UnsentCount() == 0; }, 60s))
+      << log.Last().value_or(UploadStatus{}).lastError.toStdString();
+  uploader.Stop();
+
+  EXPECT_EQ(OnServer("line_a"), 25);
+  ASSERT_TRUE(server.Use(QStringLiteral("records"), [&](QSqlDatabase& db) {
+    for (const Record& record : written) {
+      QString error;
+      const std::optional<Record> there = RecordTables::Load(db, QString::fromStdString(record.id), error);
+      ASSERT_TRUE(there) << record.id << ": " << error.toStdString();
+      EXPECT_EQ(RecordJson::FromRecord(*there, true), RecordJson::FromRecord(record, true)) << record.id;
+    }
+  })) << server.Error().toStdString();
+  // Oldest first: the file's sent times follow the records' end times.
+  QSqlQuery sent(station.Database());
+  ASSERT_TRUE(sent.exec(QStringLiteral("SELECT sent_at_ms FROM records ORDER BY end_ms")));
+  qint64 previous = 0;
+  while (sent.next()) {
+    EXPECT_GE(sent.value(0).toLongLong(), previous);
+    previous = sent.value(0).toLongLong();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -70,4 +71,16 @@ class VectorOutbox final : public records::Outbox {
   mutable std::mutex mutex_;
   std::vector<Entry> records_;
   std::vector<std::string> marks_;
+};
+
+// A handle on an outbox that someone else keeps, for code that wants to own its outbox.
+class OutboxView final : public records::Outbox {
+ public:
+  explicit OutboxView(records::Outbox& outbox) : outbox_(outbox) {}
+  std::optional<records::Record> OldestUnsent() override { return outbox_.OldestUnsent(); }
+  void MarkSent(const std::string& id) override { outbox_.MarkSent(id); }
+  int UnsentCount() override { return outbox_.UnsentCount(); }
+
+ private:
+  records::Outbox& outbox_;
 };

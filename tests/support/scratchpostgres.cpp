@@ -56,29 +56,6 @@ QString ReadText(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()).trimmed() : QString();
 }
 
-// One superuser connection for one statement; a stopped and restarted server needs no repair.
-class SuperuserConnection {
- public:
-  SuperuserConnection(const QString& folder, int port, const QString& database)
-      : name_(QStringLiteral("scratch-postgres-%1").arg(next_++)) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
-    db.setHostName(folder);
-    db.setPort(port);
-    db.setUserName(QLatin1String(ScratchPostgres::kSuperuser));
-    db.setDatabaseName(database);
-    db.open();
-  }
-  ~SuperuserConnection() {
-    QSqlDatabase::database(name_, false).close();
-    QSqlDatabase::removeDatabase(name_);
-  }
-  QSqlDatabase Database() const { return QSqlDatabase::database(name_, false); }
-
- private:
-  static inline std::atomic<int> next_{0};
-  QString name_;
-};
-
 }  // namespace
 
 ScratchPostgres::ScratchPostgres(bool listenOnTcp)
@@ -193,18 +170,47 @@ bool ScratchPostgres::Stop() {
   return true;
 }
 
+bool ScratchPostgres::Use(const QString& database, const std::function<void(QSqlDatabase&)>& work) {
+  static std::atomic<int> next{0};
+  const QString name = QStringLiteral("scratch-postgres-%1").arg(next++);
+  bool opened = false;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(SocketFolder());
+    db.setPort(port_);
+    db.setUserName(QLatin1String(kSuperuser));
+    db.setDatabaseName(database);
+    opened = db.open();
+    if (opened) {
+      work(db);
+    } else {
+      error_ = db.lastError().text();
+    }
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(name);
+  return opened;
+}
+
 bool ScratchPostgres::Exec(const QString& sql, const QString& database) {
-  const SuperuserConnection connection(folder_.path(), port_, database);
-  QSqlQuery query(connection.Database());
-  if (query.exec(sql)) return true;
-  error_ = query.lastError().text();
-  return false;
+  bool done = false;
+  Use(database, [&](QSqlDatabase& db) {
+    QSqlQuery query(db);
+    done = query.exec(sql);
+    if (!done) error_ = query.lastError().text();
+  });
+  return done;
 }
 
 std::optional<QVariant> ScratchPostgres::Value(const QString& sql, const QString& database) {
-  const SuperuserConnection connection(folder_.path(), port_, database);
-  QSqlQuery query(connection.Database());
-  if (query.exec(sql) && query.next()) return query.value(0);
-  error_ = query.lastError().text();
-  return std::nullopt;
+  std::optional<QVariant> value;
+  Use(database, [&](QSqlDatabase& db) {
+    QSqlQuery query(db);
+    if (query.exec(sql) && query.next()) {
+      value = query.value(0);
+    } else {
+      error_ = query.lastError().text();
+    }
+  });
+  return value;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 // A PostgreSQL server of a test's own: a cluster made by initdb in a scratch folder, reached
@@ -34,6 +36,9 @@ class ScratchPostgres {
   // postgresql://user@127.0.0.1:<port>/database, for a server listening on TCP.
   QString TcpUrl(const QString& user, const QString& database) const;
 
+  // Runs `work` on a superuser connection to `database`, opened for it and closed after it;
+  // false, with Error(), when it cannot be opened.
+  bool Use(const QString& database, const std::function<void(QSqlDatabase&)>& work);
   // Runs `sql` as the superuser on `database`; false with Error().
   bool Exec(const QString& sql, const QString& database = QStringLiteral("postgres"));
   // The first column of the first row, or nullopt with Error().
