@@ -24,9 +24,10 @@ QString NewConnectionName() {
   return QStringLiteral("varnostellion-server-%1").arg(next++);
 }
 
+// On one line, as a status bar shows it; libpq's messages span several.
 QString ServerWords(const QSqlError& error) {
-  const QString text = error.databaseText().trimmed();
-  return text.isEmpty() ? error.text().trimmed() : text;
+  const QString text = error.databaseText().simplified();
+  return text.isEmpty() ? error.text().simplified() : text;
 }
 
 }  // namespace
@@ -143,7 +144,7 @@ bool ServerStore::Insert(const Record& record) {
     lastError_.clear();
     return true;
   }
-  Fail(QStringLiteral("the record %1 was not committed on").arg(QString::fromStdString(record.id)), why.trimmed());
+  Fail(QStringLiteral("the record %1 was not committed on").arg(QString::fromStdString(record.id)), why.simplified());
   // Whatever broke, the next attempt starts with a fresh connection.
   Close();
   return false;

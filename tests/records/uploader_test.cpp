@@ -179,6 +179,7 @@ TEST_P(UploaderCannotForward, SaysWhyAndHowManyWaitAndKeepsThemAll) {
   const UploadStatus last = log.Last().value();
   EXPECT_EQ(last.waiting, 5);
   EXPECT_TRUE(last.lastError.contains(QString::fromUtf8(c.saying))) << last.lastError.toStdString();
+  EXPECT_FALSE(last.lastError.contains(QLatin1Char('\n'))) << "one line for the status bar";
   EXPECT_FALSE(log.Any([](const UploadStatus& s) { return s.lastError.contains(QStringLiteral("4e1d")); }));
   EXPECT_TRUE(outbox.Marks().empty());
   EXPECT_EQ(OnServer("line_a"), 0);
