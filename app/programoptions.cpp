@@ -45,6 +45,7 @@ ProgramOptions ProgramOptions::Parse(const QStringList& arguments) {
       QStringLiteral("Interface language, en or zh; without it English for an English locale, else Chinese."),
       QStringLiteral("LANG"));
   parser.addOptions({boardDir, simulate, screenshot, delay, firstPaint, language});
+  parser.addOptions(records::RecordSettings::Options());
 
   ProgramOptions options;
   if (!parser.parse(arguments)) {
@@ -57,6 +58,8 @@ ProgramOptions ProgramOptions::Parse(const QStringList& arguments) {
   }
   if (parser.isSet(versionOption)) options.version = QStringLiteral("varnostellion " VARNO_PROGRAM_VERSION "\n");
   options.boardDirectory = parser.value(boardDir);
+  options.records = records::RecordSettings::Resolve(parser, records::RecordSettings::DefaultSettingsFile());
+  if (!options.records.error.isEmpty()) options.error = options.records.error;
   options.screenshot = parser.value(screenshot);
   options.reportFirstPaint = parser.isSet(firstPaint);
   if (parser.isSet(delay)) {

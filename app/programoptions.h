@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "board/boardconfig.h"
+#include "records/recordsettings.h"
 #include "resources/translation.h"
 
 // What the command line asks of the program: where emulated boards live, a built-in
@@ -17,6 +18,7 @@ struct ProgramOptions {
   int screenshotDelayMs = 4000;            // --screenshot-after MS
   bool reportFirstPaint = false;           // --report-first-paint
   std::optional<resources::Language> language;  // --lang en | zh; none: the locale's
+  records::RecordSettings records;         // --records, --station, ... over the settings file
   QString error;                           // why the arguments were refused
   QString help;                            // --help: the usage text to print
   QString version;                         // --version: the name and version line to print

@@ -16,7 +16,7 @@ using Words = std::vector<std::string>;
 constexpr std::chrono::milliseconds kDefaultSweepStep{200};
 constexpr const char* kHelp =
     "ok commands: touch <cell> <ch> [value] | release <cell> <ch> | release all | open <cell> <ch> | "
-    "short <cell> <ch> | noise <n> | sweep on|once|off [step-ms] | silent on|off | delay <ms> | "
+    "short <cell> <ch> | stuck <cell> <ch> | panel on|off | noise <n> | sweep on|once|off [step-ms] | silent on|off | delay <ms> | "
     "vanish <reports> | duplicate <replies> | unsolicited <replies> | timing <ms> | outputs | page <hex> | "
     "set-page <hex> <offset> <hex-byte>... | "
     "memory <hex-address> [length] | status | plug | unplug | quit | help";
@@ -149,6 +149,14 @@ std::string Noise(EmulatedBoard& board, const Words& words) {
   return "ok noise " + words[1];
 }
 
+// A line of panels: `release all`, `panel on`, `sweep once <ms>`, `panel off`, and again.
+std::string PanelPlaced(EmulatedBoard& board, const Words& words) {
+  const std::optional<bool> on = OnOff(words);
+  if (!on) return "error usage: panel on|off";
+  board.SetPanelPlaced(*on);
+  return "ok panel " + words[1];
+}
+
 std::string Outputs(EmulatedBoard& board, const Words&) { return "ok" + Hex(board.Outputs()); }
 
 std::string ShowPage(EmulatedBoard& board, const Words& words) {
@@ -205,6 +213,8 @@ const std::map<std::string, Handler>& Handlers() {
       {"release", Release},
       {"open", [](EmulatedBoard& b, const Words& w) { return EditChannel(b, w, &EmulatedBoard::OpenChannel); }},
       {"short", [](EmulatedBoard& b, const Words& w) { return EditChannel(b, w, &EmulatedBoard::ShortChannel); }},
+      {"stuck", [](EmulatedBoard& b, const Words& w) { return EditChannel(b, w, &EmulatedBoard::StuckChannel); }},
+      {"panel", PanelPlaced},
       {"noise", Noise},
       {"sweep", Sweep},
       {"silent", Silent},

@@ -133,6 +133,15 @@ bool EmulatedBoard::ShortChannel(int cell, int channel) {
   return EditCell(cell, [&](Panel& panel, GroupId group) { return panel.SetShorted(group, channel); });
 }
 
+bool EmulatedBoard::StuckChannel(int cell, int channel) {
+  return EditCell(cell, [&](Panel& panel, GroupId group) { return panel.SetStuck(group, channel); });
+}
+
+void EmulatedBoard::SetPanelPlaced(bool placed) {
+  std::lock_guard lock(m_mutex);
+  m_firmware.GetPanel().SetPlaced(placed);
+}
+
 void EmulatedBoard::ReleaseAll() {
   std::lock_guard lock(m_mutex);
   m_firmware.GetPanel().ReleaseAll();

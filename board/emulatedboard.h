@@ -93,7 +93,9 @@ class EmulatedBoard final : private plat::VirtualEndpoint {
   bool Release(int cell, int channel);
   bool OpenChannel(int cell, int channel);
   bool ShortChannel(int cell, int channel);
+  bool StuckChannel(int cell, int channel);  // reads above its upper limit whatever happens
   void ReleaseAll();
+  void SetPanelPlaced(bool placed);  // false: no panel in the fixture, every channel reads about 0
   void SetNoise(std::uint16_t amplitude);
   // Touches every channel of every cell in turn, `step` each; see Panel::StartSweep.
   void StartSweep(std::chrono::milliseconds step, bool repeat = false);

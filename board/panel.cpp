@@ -18,6 +18,9 @@ bool Panel::Touch(GroupId group, int channel, std::optional<std::uint16_t> value
 bool Panel::Release(GroupId group, int channel) { return Set(group, channel, {}); }
 bool Panel::SetOpen(GroupId group, int channel) { return Set(group, channel, {Mode::Open, 0}); }
 bool Panel::SetShorted(GroupId group, int channel) { return Set(group, channel, {Mode::Shorted, kShortedValue}); }
+bool Panel::SetStuck(GroupId group, int channel) {
+  return Set(group, channel, {Mode::Stuck, static_cast<std::uint16_t>(BaseValue(group, channel) + kTouchRise)});
+}
 
 void Panel::ReleaseAll() { std::fill(m_channels.begin(), m_channels.end(), Channel{}); }
 
@@ -56,9 +59,11 @@ Panel::Values Panel::Read(GroupId group, Clock::time_point now) {
 
 std::uint16_t Panel::Reading(GroupId group, int channel, bool swept) {
   const Channel state = group < kGroups ? m_channels[group * kChannels + channel] : Channel{};
+  if (!m_placed && state.mode != Mode::Stuck) return static_cast<std::uint16_t>(std::abs(Noise()));
   switch (state.mode) {
     case Mode::Shorted: return kShortedValue;
     case Mode::Open: return static_cast<std::uint16_t>(std::abs(Noise()));
+    case Mode::Stuck:
     case Mode::Touched: return state.value;
     case Mode::Normal: break;
   }

@@ -13,8 +13,10 @@ namespace board {
 using GroupId = std::uint16_t;
 
 // The simulated panel behind the boards: every channel reads a base value near 1000 plus
-// noise, unless it is touched (raised above its limit), open (reads about 0) or shorted
-// (reads the maximum). A sweep touches every channel of a list of groups once, in turn.
+// noise, unless it is touched (raised above its limit), open (reads about 0), shorted
+// (reads the maximum) or stuck (reads a touch whatever happens). A sweep touches every channel
+// of a list of groups once, in turn. Without a panel in the fixture every channel that is not
+// stuck reads about 0.
 class Panel {
  public:
   using Clock = std::chrono::steady_clock;
@@ -45,7 +47,12 @@ class Panel {
   bool Release(GroupId group, int channel);  // also mends an open or shorted channel
   bool SetOpen(GroupId group, int channel);
   bool SetShorted(GroupId group, int channel);
+  bool SetStuck(GroupId group, int channel);
   void ReleaseAll();
+
+  // A panel in the fixture (the default) or none.
+  void SetPlaced(bool placed) { m_placed = placed; }
+  bool Placed() const { return m_placed; }
 
   // Touches channel 0..31 of groups[0], then of groups[1], ..., each for one `step`; with
   // `repeat` it starts over, else it ends after the last channel.
@@ -57,7 +64,7 @@ class Panel {
   Values Read(GroupId group, Clock::time_point now);
 
  private:
-  enum class Mode : std::uint8_t { Normal, Touched, Open, Shorted };
+  enum class Mode : std::uint8_t { Normal, Touched, Open, Shorted, Stuck };
   struct Channel {
     Mode mode = Mode::Normal;
     std::uint16_t value = 0;
@@ -71,6 +78,7 @@ class Panel {
 
   std::vector<Channel> m_channels;
   std::uint16_t m_noise = kDefaultNoise;
+  bool m_placed = true;
   std::uint32_t m_random;
   std::vector<GroupId> m_sweepGroups;
   std::chrono::milliseconds m_sweepStep{};

@@ -1,6 +1,7 @@
 #include "records/recordsettings.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -61,25 +62,28 @@ QList<QCommandLineOption> RecordSettings::Options() {
   };
 }
 
-RecordSettings RecordSettings::Resolve(const QCommandLineParser& parser, const QString& settingsFile) {
+RecordSettings RecordSettings::FromFile(const QString& settingsFile) {
   RecordSettings settings;
   settings.recordsFile = DefaultRecordsFile();
   settings.station = QSysInfo::machineHostName();
   settings.serialPattern = DefaultSerialPattern();
-
-  if (!settingsFile.isEmpty() && QFileInfo::exists(settingsFile)) {
-    const QSettings file(settingsFile, QSettings::IniFormat);
-    if (file.status() != QSettings::NoError) {
-      settings.error = QStringLiteral("cannot read the settings file %1").arg(settingsFile);
-    }
-    for (const Key& key : kTextKeys) {
-      const QString name = QLatin1String(key.name);
-      if (file.contains(name)) settings.*key.field = file.value(name).toString();
-    }
-    if (file.contains(QStringLiteral("no-records"))) {
-      settings.enabled = !IsTrue(file.value(QStringLiteral("no-records")).toString());
-    }
+  if (settingsFile.isEmpty() || !QFileInfo::exists(settingsFile)) return settings;
+  const QSettings file(settingsFile, QSettings::IniFormat);
+  if (file.status() != QSettings::NoError) {
+    settings.error = QStringLiteral("cannot read the settings file %1").arg(settingsFile);
   }
+  for (const Key& key : kTextKeys) {
+    const QString name = QLatin1String(key.name);
+    if (file.contains(name)) settings.*key.field = file.value(name).toString();
+  }
+  if (file.contains(QStringLiteral("no-records"))) {
+    settings.enabled = !IsTrue(file.value(QStringLiteral("no-records")).toString());
+  }
+  return settings;
+}
+
+RecordSettings RecordSettings::Resolve(const QCommandLineParser& parser, const QString& settingsFile) {
+  RecordSettings settings = FromFile(settingsFile);
   for (const Key& key : kTextKeys) {
     const QString name = QLatin1String(key.name);
     if (parser.isSet(name)) settings.*key.field = parser.value(name);

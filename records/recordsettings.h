@@ -30,8 +30,9 @@ class RecordSettings {
 
   // The command-line options, to add to the program's parser.
   static QList<QCommandLineOption> Options();
-  // The settings file's values (a missing file gives the defaults), then those set on the
-  // parsed command line.
+  // The defaults, then the settings file's values (a missing file changes nothing).
+  static RecordSettings FromFile(const QString& settingsFile);
+  // FromFile, then the values set on the parsed command line (parsed with Options()).
   static RecordSettings Resolve(const QCommandLineParser& parser, const QString& settingsFile);
 };
 

@@ -34,11 +34,13 @@ echo "$listing"
 expected=(
   ./usr/bin/varnostellion
   ./usr/bin/varnostellion-board
+  ./usr/bin/varnostellion-records
   ./usr/lib/udev/rules.d/70-varnostellion.rules
   "./usr/share/applications/$app_id.desktop"
   "./usr/share/metainfo/$app_id.metainfo.xml"
   ./usr/share/man/man1/varnostellion.1.gz
   ./usr/share/man/man1/varnostellion-board.1.gz
+  ./usr/share/man/man1/varnostellion-records.1.gz
   ./usr/share/doc/varnostellion/copyright
   ./usr/share/doc/varnostellion/changelog.gz
 )
@@ -63,14 +65,14 @@ desktop-file-validate "$scratch/usr/share/applications/$app_id.desktop"
 appstreamcli validate --no-net "$scratch/usr/share/metainfo/$app_id.metainfo.xml"
 
 echo "== the installed programs, without a display"
-for program in varnostellion varnostellion-board; do
+for program in varnostellion varnostellion-board varnostellion-records; do
   answer="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$scratch/usr/bin/$program" --version)"
   [ "$answer" = "$program $version" ] || { echo "$program --version said: $answer" >&2; exit 1; }
   echo "$answer"
 done
 
 echo "== every option of --help is in the manual page"
-for program in varnostellion varnostellion-board; do
+for program in varnostellion varnostellion-board varnostellion-records; do
   page="$(zcat "$scratch/usr/share/man/man1/$program.1.gz")"
   for option in $("$scratch/usr/bin/$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
     grep -qF -- "${option//-/\\-}" <<<"$page" || { echo "$program.1 does not describe $option" >&2; exit 1; }

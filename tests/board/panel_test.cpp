@@ -31,11 +31,41 @@ TEST(PanelTest, ChannelStatesOverrideTheBaseValue) {
   EXPECT_EQ(panel.Read(kGroup, kStart)[1], Panel::BaseValue(kGroup, 1));
 }
 
+TEST(PanelTest, WithoutAPanelChannelsReadNearZeroExceptAStuckOne) {
+  Panel panel;
+  panel.SetNoise(4);
+  panel.Touch(kGroup, 0);
+  panel.SetShorted(kGroup, 1);
+  panel.SetStuck(kGroup, 2);
+  panel.StartSweep({kGroup}, milliseconds(10), true, kStart);
+  panel.SetPlaced(false);
+  for (int i = 0; i < 20; ++i) {
+    const Panel::Values values = panel.Read(kGroup, kStart + milliseconds(10 * i));
+    for (int k = 0; k < Panel::kChannels; ++k) {
+      if (k == 2) {
+        ASSERT_EQ(values[k], Panel::BaseValue(kGroup, 2) + Panel::kTouchRise);
+      } else {
+        ASSERT_LE(values[k], 4) << k;
+      }
+    }
+  }
+  panel.SetPlaced(true);
+  panel.StopSweep();
+  const Panel::Values placed = panel.Read(kGroup, kStart);
+  EXPECT_EQ(placed[1], Panel::kShortedValue);
+  EXPECT_EQ(placed[2], Panel::BaseValue(kGroup, 2) + Panel::kTouchRise);  // stuck at rest too
+  EXPECT_GE(placed[3], Panel::BaseValue(kGroup, 3) - 4);
+  panel.Release(kGroup, 2);
+  panel.SetNoise(0);
+  EXPECT_EQ(panel.Read(kGroup, kStart)[2], Panel::BaseValue(kGroup, 2));
+}
+
 TEST(PanelTest, RejectsChannelsOutsideTheGroup) {
   Panel panel;
   EXPECT_FALSE(panel.Touch(kGroup, 32));
   EXPECT_FALSE(panel.SetOpen(kGroup, -1));
   EXPECT_TRUE(panel.SetShorted(kGroup, 31));
+  EXPECT_FALSE(panel.SetStuck(kGroup, 32));
 }
 
 TEST(PanelTest, NoiseStaysWithinItsAmplitudeAndVaries) {

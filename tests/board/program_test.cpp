@@ -222,6 +222,8 @@ TEST_F(ConsoleTest, AnswersOkOrErrorOnOneLine) {
       {"set-page f9 61 01 02 03 04", "error"}, {"set-page f9 0 zz", "error"}, {"memory 0 4", "ok"},
       {"memory 10000", "error"},   {"status", "ok"},            {"frobnicate", "error"},
       {"", "error"},               {"help", "ok"},
+      {"panel off", "ok"},         {"panel on", "ok"},          {"panel up", "error"},
+      {"stuck 2 5", "ok"},         {"stuck 4 0", "error"},      {"stuck 1", "error"},
   };
   for (const Case& c : cases) {
     const std::string answer = console.Execute(c.line);
