@@ -14,6 +14,8 @@ packages=(
   clang libclang-rt-14-dev
   fonts-liberation fonts-wqy-microhei
   xvfb xauth
+  # the line's records server and Qt's driver for it; the records tests start a scratch server
+  postgresql postgresql-client libqt6sql6-psql
 )
 
 missing=()

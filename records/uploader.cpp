@@ -1,0 +1,107 @@
+#include "records/uploader.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "records/serverstore.h"
+
+namespace records {
+
+Uploader::Uploader(OutboxOpener openOutbox, ServerUrl url, std::optional<QString> password,
+                   StatusCallback onStatus, Timing timing)
+    : openOutbox_(std::move(openOutbox)),
+      url_(std::move(url)),
+      password_(std::move(password)),
+      onStatus_(std::move(onStatus)),
+      timing_(timing) {}
+
+Uploader::Uploader(OutboxOpener openOutbox, ServerUrl url, std::optional<QString> password,
+                   StatusCallback onStatus)
+    : Uploader(std::move(openOutbox), std::move(url), std::move(password), std::move(onStatus), Timing{}) {}
+
+Uploader::~Uploader() { Stop(); }
+
+void Uploader::Start() {
+  if (thread_.joinable()) return;
+  stopping_ = false;
+  thread_ = std::thread([this] { Run(); });
+}
+
+void Uploader::Stop() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void Uploader::Wake() {
+  {
+    const std::lock_guard lock(mutex_);
+    woken_ = true;
+  }
+  changed_.notify_all();
+}
+
+void Uploader::Run() {
+  // The connections are made, used and closed on this thread.
+  ServerStore store(url_, password_);
+  std::unique_ptr<Outbox> outbox;
+  std::chrono::milliseconds retry = timing_.firstRetry;
+  for (;;) {
+    QString error;
+    const Step step = ForwardOldest(store, outbox, error);
+    Report(outbox.get(), error);
+    switch (step) {
+      case Step::Forwarded:
+        retry = timing_.firstRetry;
+        if (!Wait(std::chrono::milliseconds(0), false)) return;
+        break;
+      case Step::Idle:
+        retry = timing_.firstRetry;
+        if (!Wait(timing_.idleCheck, true)) return;
+        break;
+      case Step::Failed:
+        // New records do not cut a back-off short: they wait in the outbox all the same.
+        if (!Wait(retry, false)) return;
+        retry = std::min(retry * 2, timing_.longestRetry);
+        break;
+    }
+  }
+}
+
+Uploader::Step Uploader::ForwardOldest(ServerStore& store, std::unique_ptr<Outbox>& outbox, QString& error) {
+  if (!outbox) outbox = openOutbox_(error);
+  if (!outbox) return Step::Failed;
+  if (!store.Open()) {
+    error = store.LastError();
+    return Step::Failed;
+  }
+  const std::optional<Record> record = outbox->OldestUnsent();
+  if (!record) return Step::Idle;
+  if (!store.Insert(*record)) {
+    error = store.LastError();
+    return Step::Failed;
+  }
+  outbox->MarkSent(record->id);
+  return Step::Forwarded;
+}
+
+void Uploader::Report(Outbox* outbox, const QString& error) {
+  // Without its outbox the uploader cannot count; it keeps the last count it had.
+  const int waiting = outbox ? outbox->UnsentCount() : (reported_ ? reported_->waiting : 0);
+  const UploadStatus status{waiting, error};
+  if (reported_ == status) return;
+  reported_ = status;
+  if (onStatus_) onStatus_(status);
+}
+
+bool Uploader::Wait(std::chrono::milliseconds span, bool wakeable) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, span, [&] { return stopping_ || (wakeable && woken_); });
+  woken_ = false;
+  return !stopping_;
+}
+
+}  // namespace records
