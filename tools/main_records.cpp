@@ -2,6 +2,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 
 #include "records/recordsettings.h"
@@ -51,18 +52,26 @@ int Export(const QCommandLineParser& parser, QSqlDatabase& db, const tools::Reco
   } else if (format != QLatin1String("csv")) {
     return Fail(QStringLiteral("export needs --format csv or --format json"), 2);
   }
-  // A file is written under a temporary name and renamed when complete.
+  // A file is written under a temporary name and renamed over the target when complete, so a
+  // reader never sees half an export. Anything that is not a plain file (a device such as
+  // /dev/null, a pipe) is written straight: renaming over it would replace it.
   const QString output = Option(parser, "output");
+  const QFileInfo target(output);
+  const bool viaPartial = !output.isEmpty() && (!target.exists() || target.isFile());
   const QString partial = output + QStringLiteral(".partial");
-  std::FILE* out = output.isEmpty() ? stdout : std::fopen(QFile::encodeName(partial).constData(), "wb");
+  const QString opened = viaPartial ? partial : output;
+  std::FILE* out = output.isEmpty() ? stdout : std::fopen(QFile::encodeName(opened).constData(), "wb");
   if (!out) return Fail(QStringLiteral("cannot write %1").arg(output));
   QString error;
   long long written = 0;
   const bool done = tools::RecordExporter(db).Export(options, out, stderr, error, written);
   if (out != stdout) {
     const bool closed = std::fclose(out) == 0;
-    if (!done || !closed || (QFile::exists(output) && !QFile::remove(output)) || !QFile::rename(partial, output)) {
-      QFile::remove(partial);
+    const bool placed = !viaPartial || (done && closed &&
+                                        std::rename(QFile::encodeName(partial).constData(),
+                                                    QFile::encodeName(output).constData()) == 0);
+    if (!done || !closed || !placed) {
+      if (viaPartial) QFile::remove(partial);
       return Fail(error.isEmpty() ? QStringLiteral("cannot write %1").arg(output) : error);
     }
   }

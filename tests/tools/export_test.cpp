@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonArray>
@@ -158,6 +159,17 @@ TEST_F(ExportTest, ProgramWritesTheOutputFileWholeAndRefusesBadInput) {
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   EXPECT_EQ(written.readAll().count('\n'), 3);
   EXPECT_FALSE(QFile::exists(out + ".partial"));
+
+  // An output that is not a plain file is written straight, never replaced: renaming over
+  // /dev/null as root would destroy the device.
+  const QString sink = dir.filePath("sink");
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), sink));
+  QProcess toDevice;
+  toDevice.start(QStringLiteral(RECORDS_PROGRAM), {"export", "--format", "csv", "--records", file, "-o", sink});
+  ASSERT_TRUE(toDevice.waitForFinished(20000));
+  EXPECT_EQ(toDevice.exitCode(), 0) << toDevice.readAllStandardError().toStdString();
+  EXPECT_TRUE(QFileInfo(sink).isSymLink());
+  EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/null")).isFile());
 }
 
 }  // namespace
