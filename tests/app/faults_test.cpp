@@ -48,16 +48,6 @@ int ThreadsOfThisProcess() {
 
 class FaultTest : public TesterFixture {
  protected:
-  // A single board whose panel passes, identified and driving its pass lamp.
-  board::EmulatedBoard& PassingBoard() {
-    board::EmulatedBoard& board = AddBoard();
-    board.SetNoise(0);
-    board.Plug();
-    StartWindow();
-    EXPECT_TRUE(WaitIdentified());
-    EXPECT_TRUE(WaitAllPass());
-    return board;
-  }
   std::uint64_t Failures() const { return window->m_device.FailedExchanges(); }
   bool ShowsPass() const {
     return window->m_grid.m_failCount.load() == 0 && Output(CUSBChannel::OUTPUT_BUZZER) == 0 &&

@@ -2,14 +2,12 @@
 // lamp goes off, no failure is announced, and the verdict is back with the next good cycle.
 #include <QElapsedTimer>
 #include <QTimer>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <functional>
 
 #include "platform/devicenotice.h"
 #include "tests/app/testerfixture.h"
+#include "tests/support/mutesocket.h"
 
 namespace {
 
@@ -39,15 +37,6 @@ void PrintTo(const LinkFault& fault, std::ostream* out) { *out << fault.name; }
 
 class NoReadingTest : public TesterFixture, public ::testing::WithParamInterface<LinkFault> {
  protected:
-  board::EmulatedBoard& PassingBoard() {
-    board::EmulatedBoard& board = AddBoard();
-    board.SetNoise(0);
-    board.Plug();
-    StartWindow();
-    EXPECT_TRUE(WaitIdentified());
-    EXPECT_TRUE(WaitAllPass());
-    return board;
-  }
   bool ShowsNoReading() const { return window->m_grid.m_noReading.load(); }
 };
 
@@ -102,27 +91,6 @@ TEST_F(CloseTest, OutputsGoOffWhileTheBoardSendsReportsUnasked) {
   EXPECT_EQ(outputs[CUSBChannel::OUTPUT_LAMP_B], 0);
   EXPECT_EQ(outputs[9], 1);
 }
-
-// A socket that takes connections but never greets; closed with the test.
-class MuteSocket {
- public:
-  explicit MuteSocket(const std::string& path) : m_fd(socket(AF_UNIX, SOCK_SEQPACKET, 0)), m_path(path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    m_bound = bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(m_fd, 16) == 0;
-  }
-  ~MuteSocket() {
-    close(m_fd);
-    unlink(m_path.c_str());
-  }
-  bool Bound() const { return m_bound; }
-
- private:
-  int m_fd;
-  std::string m_path;
-  bool m_bound = false;
-};
 
 class SearchTest : public TesterFixture {};
 

@@ -79,6 +79,16 @@ class TesterFixture : public ::testing::Test {
         },
         bound);
   }
+  // A single board whose panel passes, identified and driving its pass lamp.
+  board::EmulatedBoard& PassingBoard() {
+    board::EmulatedBoard& board = AddBoard();
+    board.SetNoise(0);
+    board.Plug();
+    StartWindow();
+    EXPECT_TRUE(WaitIdentified());
+    EXPECT_TRUE(WaitAllPass());
+    return board;
+  }
   // The outputs of a panel that passes: the first cycles may still judge a cell whose
   // readings have not arrived yet.
   bool WaitAllPass() {

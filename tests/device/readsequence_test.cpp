@@ -2,11 +2,9 @@
 // request and its reply, a board that floods the link, sockets that never greet.
 #include <QElapsedTimer>
 #include <functional>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include "tests/device/linkfixture.h"
+#include "tests/support/mutesocket.h"
 
 namespace {
 
@@ -120,28 +118,6 @@ TEST_F(ReadSequenceTest, OutputsGoOffWhileTheBoardFloodsTheLink) {
   EXPECT_EQ(board.Outputs()[9], 1);
   board.SetUnaskedPeriod(0ms);
 }
-
-// A socket that takes connections but never greets; closed with the test.
-class MuteSocket {
- public:
-  explicit MuteSocket(const std::string& path) : m_fd(socket(AF_UNIX, SOCK_SEQPACKET, 0)) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    m_bound = bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(m_fd, 4) == 0;
-    m_path = path;
-  }
-  ~MuteSocket() {
-    close(m_fd);
-    unlink(m_path.c_str());
-  }
-  bool Bound() const { return m_bound; }
-
- private:
-  int m_fd;
-  bool m_bound = false;
-  std::string m_path;
-};
 
 // Sockets that never greet are waited for together, not one after another: a board listed
 // after five of them is found within about one handshake time-out, not five.

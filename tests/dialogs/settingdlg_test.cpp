@@ -445,6 +445,17 @@ void PrintTo(const ModelCase& c, std::ostream* out) { *out << c.name; }
 
 class SettingFailureTest : public SettingFixture, public ::testing::WithParamInterface<ModelCase> {
  protected:
+  // The case's dialog refuses to open and says that the parameters could not be read.
+  void ExpectOpensNoDialog(const ModelCase& c) {
+    CSettingDlg dialog(window.get());
+    dialog.m_owner = window.get();
+    dialog.m_deviceType = c.deviceType;
+    dialog.m_targetRow = c.row;
+    dialog.m_targetCol = c.col;
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    ASSERT_FALSE(prompts.messages.empty());
+    EXPECT_EQ(prompts.messages.back().text, QStringLiteral("参数读取失败！"));
+  }
   // Every parameter the dialog keeps, as the board holds it.
   std::vector<std::uint8_t> BoardParameters() {
     std::vector<std::uint8_t> all;
@@ -491,14 +502,7 @@ TEST_P(SettingFailureTest, ParametersThatCannotBeReadOpenNoDialog) {
   StartWith(c.config);
   window->m_device.SetReadTimeout(std::chrono::milliseconds(150));
   Board().SetSilent(true);
-  CSettingDlg dialog(window.get());
-  dialog.m_owner = window.get();
-  dialog.m_deviceType = c.deviceType;
-  dialog.m_targetRow = c.row;
-  dialog.m_targetCol = c.col;
-  EXPECT_EQ(dialog.exec(), QDialog::Rejected);
-  ASSERT_FALSE(prompts.messages.empty());
-  EXPECT_EQ(prompts.messages.back().text, QStringLiteral("参数读取失败！"));
+  ExpectOpensNoDialog(c);
   Board().SetSilent(false);
   EXPECT_TRUE(WritesAfterSettling().empty());
 }
@@ -511,14 +515,7 @@ TEST_P(SettingFailureTest, StrayReportInTheOpeningReadsOpensNoDialog) {
   const bool single = c.deviceType == QStringLiteral("VARNOSTELLION");
   const std::uint8_t readCommand = single ? 0x21 : 0x23;
   Board().SendUnsolicitedBefore(readCommand, single ? 2 : 3, std::chrono::milliseconds(5));
-  CSettingDlg dialog(window.get());
-  dialog.m_owner = window.get();
-  dialog.m_deviceType = c.deviceType;
-  dialog.m_targetRow = c.row;
-  dialog.m_targetCol = c.col;
-  EXPECT_EQ(dialog.exec(), QDialog::Rejected);
-  ASSERT_FALSE(prompts.messages.empty());
-  EXPECT_EQ(prompts.messages.back().text, QStringLiteral("参数读取失败！"));
+  ExpectOpensNoDialog(c);
   EXPECT_TRUE(WritesAfterSettling().empty());
 }
 

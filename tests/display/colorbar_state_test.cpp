@@ -1,5 +1,6 @@
 // Verdicts, fail count, over-marks and sweeps, hit test, mask cycling and attachment.
 #include "display/colorbar.h"
+#include "display/gridgeometry.h"
 #include "tests/reference/expectedgeometry.h"
 #include "gridfixture.h"
 
@@ -68,6 +69,36 @@ TEST(FailCount, CountsEveryFailingCellAndIsZeroForAnEmptyGrid) {
   grid.m_cols = 0;
   PaintGrid(grid, kW, kH);
   EXPECT_EQ(grid.m_failCount.load(), 0);
+}
+
+// Without a reading nothing is judged: no failing cell, no PASS overlay, no over-mark, and
+// every measured cell's label shows the grey no-reading box instead of a verdict; the next
+// reading is judged again.
+TEST(NoReading, JudgesNothingAndShowsTheGreyLabel) {
+  CColorBar grid;
+  SetGrid(grid, 2, 2, kWithin);
+  grid.m_cells[0][0].data[3] = 1500;  // above: would fail and be over-marked
+  grid.m_noReading = true;
+  const QImage image = PaintGrid(grid, kW, kH);
+  EXPECT_EQ(grid.m_failCount.load(), 0);
+  EXPECT_EQ(grid.m_cells[0][0].overMark[3].load(), 0);
+  const GridGeometry geometry(kW, kH, 2, 2, 1);
+  for (int row = 0; row < 2; ++row) {
+    for (int col = 0; col < 2; ++col) {
+      const GdiRect label = geometry.Label(row, col);
+      EXPECT_EQ(image.pixel(label.left + 4, label.top + 4), Rgb(220, 220, 220)) << row << "," << col;
+    }
+  }
+  // The overlay's green letters would cover the grid's centre.
+  const QRgb centre = image.pixel(kW / 2, kH / 2);
+  EXPECT_FALSE(qGreen(centre) == 255 && qRed(centre) == 0 && qBlue(centre) == 0);
+
+  grid.m_noReading = false;
+  const QImage judged = PaintGrid(grid, kW, kH);
+  EXPECT_EQ(grid.m_failCount.load(), 1);
+  EXPECT_EQ(grid.m_cells[0][0].overMark[3].load(), 1);
+  const GdiRect label = geometry.Label(0, 0);
+  EXPECT_NE(judged.pixel(label.left + 4, label.top + 4), Rgb(220, 220, 220));
 }
 
 TEST(OverMark, StaysAfterTheValueReturns) {
