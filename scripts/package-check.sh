@@ -78,13 +78,14 @@ echo "== debug symbols"
 dpkg-deb -I "$symbols" | grep -E '^ (Package|Version|Depends|Description):'
 symbol_files="$(dpkg-deb -c "$symbols" | awk '{print $6}' | grep '^./usr/lib/debug/.build-id/.*\.debug$')"
 echo "$symbol_files"
-[ "$(wc -l <<<"$symbol_files")" -eq 2 ] || { echo "not one symbol file per program" >&2; exit 1; }
+programs=(varnostellion varnostellion-board varnostellion-records)
+[ "$(wc -l <<<"$symbol_files")" -eq ${#programs[@]} ] || { echo "not one symbol file per program" >&2; exit 1; }
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 dpkg -x "$package" "$scratch"
 dpkg -x "$symbols" "$scratch"
-for program in varnostellion varnostellion-board; do
+for program in "${programs[@]}"; do
   # The stripped program and its symbols meet through the build id.
   id="$(readelf -n "$scratch/usr/bin/$program" | sed -n 's/^ *Build ID: //p')"
   [ -f "$scratch/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ] || { echo "no symbols for $program ($id)" >&2; exit 1; }
