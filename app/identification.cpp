@@ -7,6 +7,7 @@
 #include "app/identity.h"
 #include "app/safepointlock.h"
 #include "app/varnostellionplusdlgdlg.h"
+#include "device/parameterreads.h"
 #include "platform/devicenotice.h"
 #include "dialogs/boardmessages.h"
 #include "platform/operatorprompts.h"
@@ -207,15 +208,7 @@ bool CVarnostellionPlusDlgDlg::RunIdentification() {
 }
 
 bool CVarnostellionPlusDlgDlg::ReloadSingleCell() {
-  using Pages = std::array<CUSBChannel::Block, 4>;
-  static constexpr std::uint8_t kPages[] = {CUSBChannel::PAGE_REFERENCE, CUSBChannel::PAGE_THRESHOLD_HIGH,
-                                            CUSBChannel::PAGE_THRESHOLD_LOW, CUSBChannel::PAGE_MASK};
-  const std::optional<Pages> pages = m_device.ReadInStep<Pages>([this](Pages& read) {
-    for (std::size_t i = 0; i < read.size(); ++i) {
-      if (!m_device.ReadPage(kPages[i], read[i])) return false;
-    }
-    return true;
-  });
+  const std::optional<parameterreads::BridgePages> pages = parameterreads::ReadBridgePages(m_device);
   if (!pages) return false;
   // Stored only once every page is in: limits and references of one set, never half of one.
   GridCell& cell = m_grid.m_cells[0][0];

@@ -3,6 +3,7 @@
 #include "app/indication.h"
 #include "app/safepointlock.h"
 #include "app/varnostellionplusdlgdlg.h"
+#include "device/parameterreads.h"
 
 namespace {
 
@@ -187,18 +188,7 @@ bool CVarnostellionPlusDlgDlg::LoadExpansionParameters() {
 // The cell's five parts are read as one read sequence (each after its pause) and stored only
 // once all of them came in step.
 bool CVarnostellionPlusDlgDlg::LoadExpansionCell(int row, int col, int cols) {
-  struct CellParts {
-    CUSBChannel::Block reference, high, low, mask;
-    CUSBChannel::CellSettings settings;
-  };
-  const int number = cols * row + col;
-  const std::optional<CellParts> parts = m_device.ReadInStep<CellParts>([this, number](CellParts& read) {
-    return m_device.ReadCellBlock(CellBlockKind::REFERENCE, number, read.reference) &&
-           m_device.ReadCellBlock(CellBlockKind::THRESHOLD_HIGH, number, read.high) &&
-           m_device.ReadCellBlock(CellBlockKind::THRESHOLD_LOW, number, read.low) &&
-           m_device.ReadCellBlock(CellBlockKind::MASK, number, read.mask) &&
-           m_device.ReadCellSettings(number, read.settings);
-  });
+  const std::optional<parameterreads::ExpansionCell> parts = parameterreads::ReadExpansionCell(m_device, cols * row + col);
   if (!parts) return false;
   m_device.SetCellSettings(parts->settings);
   GridCell& cell = m_grid.m_cells[col][row];

@@ -14,6 +14,7 @@
 #include "app/varnostellionplusdlgdlg.h"
 #include "dialogs/boardmessages.h"
 #include "dialogs/numbertext.h"
+#include "device/parameterreads.h"
 #include "platform/operatorprompts.h"
 #include "resources/artwork.h"
 #include "resources/dialogbuilder.h"
@@ -216,16 +217,8 @@ const GridCell* CSettingDlg::LiveCell() const {
 // The preview cell takes the board's parameters only once the whole read sequence came in step:
 // what "确定" writes back is never data that nobody vouched for.
 bool CSettingDlg::LoadSingleBoard() {
-  using Pages = std::array<Block, 4>;
-  static constexpr std::uint8_t kPages[] = {CUSBChannel::PAGE_REFERENCE, CUSBChannel::PAGE_THRESHOLD_HIGH,
-                                            CUSBChannel::PAGE_THRESHOLD_LOW, CUSBChannel::PAGE_MASK};
   CUSBChannel& device = m_owner->m_device;
-  const std::optional<Pages> pages = device.ReadInStep<Pages>([&device](Pages& read) {
-    for (std::size_t i = 0; i < read.size(); ++i) {
-      if (!device.ReadPage(kPages[i], read[i])) return false;
-    }
-    return true;
-  });
+  const std::optional<parameterreads::BridgePages> pages = parameterreads::ReadBridgePages(device);
   if (!pages) return false;
   GridCell& cell = PreviewCell();
   StoreWords(cell.reference, (*pages)[0]);
@@ -242,17 +235,8 @@ bool CSettingDlg::LoadSingleBoard() {
 }
 
 bool CSettingDlg::LoadExpansionCell(int number) {
-  struct CellParts {
-    Block reference, high, low, mask;
-    CUSBChannel::CellSettings settings;
-  };
   CUSBChannel& device = m_owner->m_device;
-  const std::optional<CellParts> parts = device.ReadInStep<CellParts>([&device, number](CellParts& read) {
-    return device.ReadCellBlock(CellBlockKind::REFERENCE, number, read.reference) &&
-           device.ReadCellBlock(CellBlockKind::THRESHOLD_HIGH, number, read.high) &&
-           device.ReadCellBlock(CellBlockKind::THRESHOLD_LOW, number, read.low) &&
-           device.ReadCellBlock(CellBlockKind::MASK, number, read.mask) && device.ReadCellSettings(number, read.settings);
-  });
+  const std::optional<parameterreads::ExpansionCell> parts = parameterreads::ReadExpansionCell(device, number);
   if (!parts) return false;
   device.SetCellSettings(parts->settings);
   GridCell& cell = PreviewCell();

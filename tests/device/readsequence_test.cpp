@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <functional>
 
+#include "device/parameterreads.h"
 #include "tests/device/linkfixture.h"
 #include "tests/support/mutesocket.h"
 
@@ -11,21 +12,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::uint8_t kReadMemory = 0x23;
-
-struct CellParts {
-  CUSBChannel::Block reference, high, low, mask;
-  CUSBChannel::CellSettings settings;
-};
-
-// The five reads of one cell's parameters, as the program reads them.
-std::optional<CellParts> ReadCell(CUSBChannel& link, int cell) {
-  return link.ReadInStep<CellParts>([&](CellParts& read) {
-    return link.ReadCellBlock(CellBlockKind::REFERENCE, cell, read.reference) &&
-           link.ReadCellBlock(CellBlockKind::THRESHOLD_HIGH, cell, read.high) &&
-           link.ReadCellBlock(CellBlockKind::THRESHOLD_LOW, cell, read.low) &&
-           link.ReadCellBlock(CellBlockKind::MASK, cell, read.mask) && link.ReadCellSettings(cell, read.settings);
-  });
-}
 
 std::optional<CUSBChannel::Block> ReadIdentity(CUSBChannel& link) {
   return link.ReadInStep<CUSBChannel::Block>(
@@ -67,9 +53,9 @@ TEST_F(ReadSequenceTest, MalformedOrEmptyReplyFailsOneExchangeOnly) {
 TEST_F(ReadSequenceTest, StrayBetweenRequestAndReplySpoilsTheWholeSequence) {
   ASSERT_TRUE(link.LoadGlobalBlock());
   board.SendUnsolicitedBefore(kReadMemory, 3, 5ms);
-  EXPECT_FALSE(ReadCell(link, 0).has_value());
+  EXPECT_FALSE(parameterreads::ReadExpansionCell(link, 0).has_value());
 
-  const std::optional<CellParts> parts = ReadCell(link, 0);
+  const std::optional<parameterreads::ExpansionCell> parts = parameterreads::ReadExpansionCell(link, 0);
   ASSERT_TRUE(parts.has_value());
   const auto low = board.ReadMemory(CUSBChannel::CellBlockAddress(CellBlockKind::THRESHOLD_LOW, 0), 64);
   EXPECT_TRUE(std::equal(low.begin(), low.end(), parts->low.begin()));
