@@ -88,8 +88,7 @@ void CVarnostellionPlusDlgDlg::RunMeasureLoop(identity::BoardModel model, std::r
 // The drive's read of the output-state block vouches for the cycle's replies; false when it
 // found them shifted or an exchange failed, and the cycle then counts as failed.
 bool CVarnostellionPlusDlgDlg::FinishCycle(const CycleReadings& readings, CUSBHardWare::StepMark start) {
-  const int failing = readings.FailingCells(m_grid);
-  if (m_boardState.load() == BoardState::Identified) DriveOutputs(failing, start);
+  if (m_boardState.load() == BoardState::Identified) DriveOutputs(readings.FailingCells(m_grid), start);
   if (!m_device.InStepSince(start)) return false;
   readings.Publish(m_grid);
   return true;
