@@ -4,6 +4,7 @@
 #include <QThread>
 #include <thread>
 
+#include "app/panelrecording.h"
 #include "app/varnostellionplusdlgdlg.h"
 #include "resources/resourceids.h"
 
@@ -146,5 +147,7 @@ void CVarnostellionPlusDlgDlg::OnClose() {
   std::this_thread::sleep_for(kCloseSettle);
   while (!m_worker.Stop()) {
   }
+  // No cycle reaches the records any more: the open test ends as closed by the program.
+  if (m_recording) m_recording->Close();
   std::this_thread::sleep_for(kCloseSettle);
 }

@@ -7,6 +7,8 @@
 #include "app/identity.h"
 #include "app/safepointlock.h"
 #include "app/varnostellionplusdlgdlg.h"
+#include "app/panelrecording.h"
+#include "device/firmwareinfo.h"
 #include "device/parameterreads.h"
 #include "platform/devicenotice.h"
 #include "dialogs/boardmessages.h"
@@ -106,6 +108,7 @@ void CVarnostellionPlusDlgDlg::BeginIdentification() {
 }
 
 void CVarnostellionPlusDlgDlg::EnterNoBoardState() {
+  if (m_recording && m_boardState.load() != BoardState::NoBoard) m_recording->OnBoardLost();
   m_boardState = BoardState::NoBoard;
   setWindowTitle(tr("设备已经断开"));
   HideProgress();
@@ -159,6 +162,7 @@ bool CVarnostellionPlusDlgDlg::RunIdentification() {
   const std::optional<CUSBChannel::Block> idPage = ReadIdentityPage();
   if (!idPage || !m_worker.SafePoint()) return false;
   const QString deviceId = identity::DeviceIdText(*idPage);
+  records::BoardFacts facts{identity::DeviceId(*idPage).toStdString(), {}, {}};
   PostPane(1, [deviceId](CStatusBarEx& bar) {
     bar.m_paneText[1] = deviceId;
     bar.m_paneTextColor[1] = QColor(50, 50, 255);
@@ -178,6 +182,7 @@ bool CVarnostellionPlusDlgDlg::RunIdentification() {
   const std::optional<QString> deviceType = ReadDeviceType();
   if (!deviceType || !m_worker.SafePoint()) return false;
   const identity::BoardModel model = identity::ModelOf(*deviceType);
+  facts.model = deviceType->toStdString();
   switch (model) {
     case identity::BoardModel::SingleBoard:
       PostModelMenus(true, true, false);
@@ -196,6 +201,10 @@ bool CVarnostellionPlusDlgDlg::RunIdentification() {
   if (!m_worker.SafePoint() || !m_device.LoadFirmwareInfo() || !m_device.LoadGlobalBlock() ||
       !m_device.InStepSince(start)) {
     return false;
+  }
+  if (m_recording) {
+    facts.firmware = firmwareinfo::VersionText(m_device.GetFirmwareInfo()).toStdString();
+    m_recording->OnBoardIdentified(facts);
   }
   const std::uint32_t arrival = m_arrivals.load();
   PostToUi([this, arrival] {

@@ -13,13 +13,17 @@ QString CodeAt(const CUSBChannel::Block& page, std::size_t offset) {
   return QString::fromLatin1(field, length).toUpper();
 }
 
-QString DeviceIdText(const CUSBChannel::Block& page) {
+QString DeviceId(const CUSBChannel::Block& page) {
   QString digits;
   for (int i = 0; i < 16; ++i) {
     if (i > 0 && i % 4 == 0) digits += QLatin1Char('-');
     digits += QStringLiteral("%1").arg(page[static_cast<std::size_t>(i)], 2, 16, QLatin1Char('0')).toUpper();
   }
-  return QCoreApplication::translate("identity", "设备ID=%1").arg(digits);
+  return digits;
+}
+
+QString DeviceIdText(const CUSBChannel::Block& page) {
+  return QCoreApplication::translate("identity", "设备ID=%1").arg(DeviceId(page));
 }
 
 QString VendorLine(const QString& brand) {

@@ -15,6 +15,8 @@ inline constexpr std::size_t kDeviceTypeOffset = 48;
 // The 16-byte text field at `offset`: cut at its first zero (a full field has none), read as
 // 8-bit characters and upper-cased.
 QString CodeAt(const CUSBChannel::Block& page, std::size_t offset);
+// "XXXXXXXX-XXXXXXXX-XXXXXXXX-XXXXXXXX" from bytes 0..15.
+QString DeviceId(const CUSBChannel::Block& page);
 // "设备ID=XXXXXXXX-XXXXXXXX-XXXXXXXX-XXXXXXXX" from bytes 0..15, in the interface's language.
 QString DeviceIdText(const CUSBChannel::Block& page);
 // The status-bar supplier line for an upper-cased brand code.

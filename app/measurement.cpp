@@ -2,6 +2,7 @@
 #include "app/cellparameters.h"
 #include "app/indication.h"
 #include "app/safepointlock.h"
+#include "app/panelrecording.h"
 #include "app/varnostellionplusdlgdlg.h"
 #include "device/parameterreads.h"
 
@@ -76,9 +77,11 @@ void CVarnostellionPlusDlgDlg::RunMeasureLoop(identity::BoardModel model, std::r
     const std::optional<CycleReadings> readings = (this->*cycle)();
     if (readings && m_device.InStepSince(start) && FinishCycle(*readings, start)) {
       noVerdictShown = false;
+      if (m_recording && m_boardState.load() == BoardState::Identified) m_recording->OnCycle(*readings, m_grid);
       continue;
     }
     if (!m_worker.SafePoint()) break;  // the cycle was cut short by a stop
+    if (m_recording && m_boardState.load() == BoardState::Identified) m_recording->OnNoReading();
     m_grid.m_noReading.store(true, kRelaxed);
     if (!noVerdictShown && m_boardState.load() == BoardState::Identified) noVerdictShown = DriveNoVerdict();
     if (!m_worker.SleepFor(kIdleAfterFailure)) break;

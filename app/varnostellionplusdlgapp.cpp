@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/demoboard.h"
+#include "app/panelrecording.h"
 #include "app/varnostellionplusdlgdlg.h"
 #include "platform/closerequestwatch.h"
 #include "platform/combinedbus.h"
@@ -83,7 +84,9 @@ int CVarnostellionPlusDlgApp::InitInstance(const ProgramOptions& options) {
   plat::CombinedBus bus(std::move(buses));
   plat::DeviceNotifier notifier(boardDirectory);
 
-  CVarnostellionPlusDlgDlg window(bus, &notifier);
+  std::unique_ptr<PanelRecording> recording;
+  if (options.records.enabled) recording = std::make_unique<PanelRecording>(options.records);
+  CVarnostellionPlusDlgDlg window(bus, &notifier, recording.get());
   if (options.reportFirstPaint) ReportFirstPaint(window);
   window.OnInitDialog();
   const plat::CloseRequestWatch closeWatch(&window, [&window] { window.RequestCloseAfterCommand(); });

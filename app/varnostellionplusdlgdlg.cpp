@@ -11,7 +11,9 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <array>
+#include <span>
 
+#include "app/panelrecording.h"
 #include "dialogs/aboutdlg.h"
 #include "platform/devicenotice.h"
 #include "platform/devicenotifier.h"
@@ -29,15 +31,18 @@ namespace {
 constexpr int kStatusBarHeight = 30;
 constexpr int kRepaintPeriodMs = 5;
 constexpr int kTopLevelMenus = 4;
+constexpr int kRecordingPane = 3;
+constexpr int kRecordingPaneWidth = 320;
 
 }  // namespace
 
-CVarnostellionPlusDlgDlg::CVarnostellionPlusDlgDlg(plat::HidBus& bus,
-                                                   plat::DeviceNotifier* notifier, QWidget* parent)
+CVarnostellionPlusDlgDlg::CVarnostellionPlusDlgDlg(plat::HidBus& bus, plat::DeviceNotifier* notifier,
+                                                   PanelRecording* recording, QWidget* parent)
     : QDialog(parent),
       m_hIcon(resources::Icon(resources::IDR_MAINFRAME)),
       m_device(bus),
-      m_notifier(notifier) {
+      m_notifier(notifier),
+      m_recording(recording) {
   m_worker.AddEntry({&m_evMeasure, &CVarnostellionPlusDlgDlg::MeasureLoop, this});
   m_worker.AddEntry({&m_evMeasureExpansion, &CVarnostellionPlusDlgDlg::MeasureExpansionLoop, this});
   m_worker.AddEntry({&m_evIdentify, &CVarnostellionPlusDlgDlg::IdentifyBoard, this});
@@ -128,9 +133,11 @@ void CVarnostellionPlusDlgDlg::BuildSystemMenu() {
 
 void CVarnostellionPlusDlgDlg::InitLayout() {
   m_statusBar.setParent(m_client);
-  const std::array<int, 3> indicators = {resources::IDS_PANE_0, resources::IDS_PANE_1,
+  // The records' pane comes last, after the three the window always had.
+  const std::array<int, 4> indicators = {resources::IDS_PANE_0, resources::IDS_PANE_1, resources::IDS_PANE_2,
                                          resources::IDS_PANE_2};
-  if (!m_statusBar.SetPaneCount(indicators)) return;
+  const int panes = m_recording ? 4 : 3;
+  if (!m_statusBar.SetPaneCount(std::span(indicators).first(static_cast<std::size_t>(panes)))) return;
   m_statusBar.m_progress.setRange(0, 100);
   m_statusBar.m_progress.setValue(50);
   m_statusBar.SetPaneInfo(0, resources::IDS_PANE_0, false, 120);
@@ -138,6 +145,11 @@ void CVarnostellionPlusDlgDlg::InitLayout() {
   m_statusBar.SetPaneInfo(2, resources::IDS_PANE_2, true, 200);
   for (int pane = 0; pane < 3; ++pane) {
     m_statusBar.SetPaneTextOwnerDraw(pane, resources::String(indicators[static_cast<std::size_t>(pane)]));
+  }
+  if (m_recording) {
+    m_statusBar.SetPaneInfo(kRecordingPane, resources::IDS_PANE_2, false, kRecordingPaneWidth);
+    connect(m_recording, &PanelRecording::Changed, this, &CVarnostellionPlusDlgDlg::ShowRecordingPane);
+    ShowRecordingPane();
   }
   m_statusBar.setGeometry(0, m_client->height() - kStatusBarHeight, m_client->width(), kStatusBarHeight);
   m_statusBar.setFont(CStatusBarEx::StatusFont());
@@ -151,6 +163,16 @@ void CVarnostellionPlusDlgDlg::InitLayout() {
   SetTopLevelMenusEnabled(false);
   ShowNotConnected();
   OnSize();
+}
+
+void CVarnostellionPlusDlgDlg::ShowRecordingPane() {
+  const RecordingPane pane = m_recording->Pane();
+  m_statusBar.m_paneText[kRecordingPane] = pane.text;
+  m_statusBar.m_paneTextColor[kRecordingPane] = pane.textColor;
+  if (pane.filled) m_statusBar.m_paneBackColor[kRecordingPane] = pane.backColor;
+  m_statusBar.m_paneStyle[kRecordingPane] = pane.filled ? PANE_FILLED : PANE_PLAIN;
+  m_statusBar.setToolTip(pane.details);
+  m_statusBar.PaneChanged(kRecordingPane);
 }
 
 void CVarnostellionPlusDlgDlg::ShowNotConnected() {
@@ -222,8 +244,14 @@ bool CVarnostellionPlusDlgDlg::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-// Enter, Caps Lock and Escape never end the main window; only closing it does.
+// Enter, Caps Lock and Escape never end the main window; only closing it does. A barcode
+// scanner types a serial here like a keyboard; keys held with Ctrl, Alt or Meta are commands.
 void CVarnostellionPlusDlgDlg::keyPressEvent(QKeyEvent* event) {
+  constexpr Qt::KeyboardModifiers kCommand = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+  if (m_recording && !(event->modifiers() & kCommand) && m_recording->OnKey(event->key(), event->text())) {
+    event->accept();
+    return;
+  }
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -22,6 +22,7 @@
 
 class QMenu;
 class QMenuBar;
+class PanelRecording;
 struct FileCommandContext;
 
 namespace plat {
@@ -46,9 +47,10 @@ class CVarnostellionPlusDlgDlg : public QDialog {
 
  public:
   // `bus` lists the HID interfaces (real and emulated) the board is searched among; the
-  // notifier (if any) delivers their arrivals and removals.
+  // notifier (if any) delivers their arrivals and removals. `recording` (if any) keeps the test
+  // records; it must outlive the window, and the status bar then gains a pane for it.
   CVarnostellionPlusDlgDlg(plat::HidBus& bus, plat::DeviceNotifier* notifier,
-                           QWidget* parent = nullptr);
+                           PanelRecording* recording = nullptr, QWidget* parent = nullptr);
   ~CVarnostellionPlusDlgDlg() override;
 
   // Dialog initialisation: layout, notices are expected through OnDeviceChange, the first
@@ -124,6 +126,7 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   void RegisterBoardNotifications();
   void InitLayout();
   void ShowNotConnected();
+  void ShowRecordingPane();
   void OnSize();
   void BuildMenus();
   void BuildSystemMenu();
@@ -176,6 +179,7 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   void PostModelMenus(bool known, bool settings, bool expansion);
 
   plat::DeviceNotifier* m_notifier;
+  PanelRecording* m_recording;
   QMenuBar* m_menuBar = nullptr;
   QWidget* m_client = nullptr;
   QWidget* m_gridItem = nullptr;

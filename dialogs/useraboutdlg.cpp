@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <array>
 
+#include "device/firmwareinfo.h"
 #include "device/usbchannel.h"
 #include "resources/artwork.h"
 #include "resources/useraboutemplate.h"
@@ -73,19 +74,6 @@ constexpr std::array<BrandLogo, 5> kBrandLogos = {{
     {"ORBENKA", kLogoOrbenka},
 }};
 
-std::uint16_t U16At(const CUSBChannel::FirmwareInfo& info, std::size_t offset) {
-  return static_cast<std::uint16_t>(info[offset] | (info[offset + 1] << 8));
-}
-
-// "1.2.3.4" for 0x1234: the four nibbles, most significant first, in lower-case hexadecimal.
-QString NibblesText(std::uint16_t word) {
-  return QStringLiteral("%1.%2.%3.%4")
-      .arg((word >> 12) & 0xF, 0, 16)
-      .arg((word >> 8) & 0xF, 0, 16)
-      .arg((word >> 4) & 0xF, 0, 16)
-      .arg(word & 0xF, 0, 16);
-}
-
 void TileBackground(QWidget* dialog, int bitmap) {
   const QPixmap tile = resources::Bitmap(bitmap);
   if (tile.isNull()) return;
@@ -146,12 +134,13 @@ void CUserAboutDlg::OnInitDialog() {
 void CUserAboutDlg::ShowFirmwareInfo() {
   const CUSBChannel::FirmwareInfo info = m_device.GetFirmwareInfo();
   ShowText(kFirmwareType, QStringLiteral("%1.%2").arg(info[0] >> 4, 0, 16).arg(info[0] & 0xF, 0, 16));
-  ShowText(kFirmwareVersion, NibblesText(U16At(info, 1)));
+  ShowText(kFirmwareVersion, firmwareinfo::VersionText(info));
   ShowText(kFirmwareDate, tr("%1年-%2月-%3日")
-                              .arg(U16At(info, 3), 4, 10, QLatin1Char('0'))
+                              .arg(firmwareinfo::U16At(info, firmwareinfo::kDateOffset), 4, 10, QLatin1Char('0'))
                               .arg(info[5], 2, 10, QLatin1Char('0'))
                               .arg(info[6], 2, 10, QLatin1Char('0')));
-  ShowText(kBootloaderVersion, NibblesText(U16At(info, 7)));
+  ShowText(kBootloaderVersion,
+           firmwareinfo::NibblesText(firmwareinfo::U16At(info, firmwareinfo::kBootloaderOffset)));
 }
 
 QString CUserAboutDlg::GetSoftwareVersion() { return QStringLiteral(VARNO_PROGRAM_VERSION); }

@@ -36,16 +36,21 @@ SerialInput::Outcome SerialInput::Finish() {
   m_typed.clear();
   m_tooLong = m_control = false;
   if (control) {
+    m_refusal = Refusal::ControlCharacters;
     m_reason = QStringLiteral("the serial contains control characters");
   } else if (tooLong) {
+    m_refusal = Refusal::TooLong;
     m_reason = QStringLiteral("the serial is longer than %1 characters").arg(kMaxLength);
   } else if (typed.isEmpty()) {
+    m_refusal = Refusal::Empty;
     m_reason = QStringLiteral("the serial is empty");
   } else if (!m_pattern.match(typed).hasMatch()) {
+    m_refusal = Refusal::NoMatch;
     m_reason = QStringLiteral("the serial \"%1\" does not match %2").arg(typed, m_pattern.pattern());
   } else {
     m_serial = typed;
     m_reason.clear();
+    m_refusal = Refusal::None;
     return Outcome::Accepted;
   }
   return Outcome::Refused;

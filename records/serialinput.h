@@ -19,6 +19,9 @@ class SerialInput {
     Refused,   // Enter ended a serial that does not: Reason()
   };
 
+  // Why Enter refused a serial, for a message in the operator's language.
+  enum class Refusal { None, ControlCharacters, TooLong, Empty, NoMatch };
+
   static constexpr int kMaxLength = 64;
 
   explicit SerialInput(const QString& pattern);
@@ -28,7 +31,9 @@ class SerialInput {
 
   const QString& Typed() const { return m_typed; }
   const QString& Serial() const { return m_serial; }
+  // The last refusal in plain English words, for standard error; empty after an acceptance.
   const QString& Reason() const { return m_reason; }
+  Refusal LastRefusal() const { return m_refusal; }
 
  private:
   Outcome Finish();
@@ -37,6 +42,7 @@ class SerialInput {
   QString m_typed;
   QString m_serial;
   QString m_reason;
+  Refusal m_refusal = Refusal::None;
   bool m_tooLong = false;
   bool m_control = false;
 };

@@ -435,6 +435,65 @@ Install the udev rule, then plug the board in again.</translation>
     </message>
 </context>
 <context>
+    <name>RecordingPane</name>
+    <message>
+        <source>记录无法写入，%1 条等待</source>
+        <translation>Records cannot be written, %1 waiting</translation>
+    </message>
+    <message>
+        <source>记录服务器不可用</source>
+        <translation>Records server unusable</translation>
+    </message>
+    <message>
+        <source>记录服务器未连接，%1 条待上传</source>
+        <translation>Records server not reached, %1 to send</translation>
+    </message>
+    <message>
+        <source>扫描：%1</source>
+        <translation>Scanning: %1</translation>
+    </message>
+    <message>
+        <source>序列号：无</source>
+        <translation>Serial: none</translation>
+    </message>
+    <message>
+        <source>序列号：%1</source>
+        <translation>Serial: %1</translation>
+    </message>
+    <message>
+        <source>上一片：合格</source>
+        <translation>Last: PASS</translation>
+    </message>
+    <message>
+        <source>上一片：不合格</source>
+        <translation>Last: FAIL</translation>
+    </message>
+    <message>
+        <source>上一片：未完成</source>
+        <translation>Last: INCOMPLETE</translation>
+    </message>
+    <message>
+        <source>序列号无效：含控制字符</source>
+        <translation>Serial refused: control characters</translation>
+    </message>
+    <message>
+        <source>序列号无效：超过 %1 个字符</source>
+        <translation>Serial refused: over %1 characters</translation>
+    </message>
+    <message>
+        <source>序列号无效：为空</source>
+        <translation>Serial refused: empty</translation>
+    </message>
+    <message>
+        <source>序列号无效：格式不符</source>
+        <translation>Serial refused: wrong format</translation>
+    </message>
+    <message>
+        <source>待上传：%1 条</source>
+        <translation>To send to the server: %1</translation>
+    </message>
+</context>
+<context>
     <name>StringTable</name>
     <message>
         <source>关于 VarnostellionPlusDlg(&amp;A)...</source>

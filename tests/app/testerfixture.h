@@ -29,7 +29,7 @@ class TesterFixture : public ::testing::Test {
   // search, not announced again by a late arrival.
   void StartWindow() {
     notifier = std::make_unique<plat::DeviceNotifier>(dir.path());
-    window = std::make_unique<CVarnostellionPlusDlgDlg>(bus, notifier.get());
+    window = std::make_unique<CVarnostellionPlusDlgDlg>(bus, notifier.get(), recording);
     QObject::connect(window.get(), &QWidget::windowTitleChanged,
                      [this](const QString& title) { titles << title; });
     window->OnInitDialog();
@@ -104,5 +104,6 @@ class TesterFixture : public ::testing::Test {
   ScriptedPrompts prompts;
   std::vector<std::unique_ptr<board::EmulatedBoard>> boards;
   std::unique_ptr<CVarnostellionPlusDlgDlg> window;
+  PanelRecording* recording = nullptr;  // set before StartWindow to keep test records
   QStringList titles;
 };

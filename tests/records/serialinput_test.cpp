@@ -20,22 +20,26 @@ TEST(SerialInput, AcceptsWhatMatchesAndRefusesWithAReason) {
     QString typed;
     SerialInput::Outcome outcome;
     const char* reason;
+    SerialInput::Refusal refusal;
   };
   const Case cases[] = {
-      {"PNL-0042/A.7_x", SerialInput::Outcome::Accepted, ""},
-      {"PNL 0042", SerialInput::Outcome::Refused, "does not match"},
-      {QString(64, 'A'), SerialInput::Outcome::Accepted, ""},
-      {QString(65, 'A'), SerialInput::Outcome::Refused, "longer than 64"},
-      {QString(100000, 'B'), SerialInput::Outcome::Refused, "longer than 64"},
-      {"PNL\x01" "42", SerialInput::Outcome::Refused, "control characters"},
-      {"", SerialInput::Outcome::Refused, "empty"},
+      {"PNL-0042/A.7_x", SerialInput::Outcome::Accepted, "", SerialInput::Refusal::None},
+      {"PNL 0042", SerialInput::Outcome::Refused, "does not match", SerialInput::Refusal::NoMatch},
+      {QString(64, 'A'), SerialInput::Outcome::Accepted, "", SerialInput::Refusal::None},
+      {QString(65, 'A'), SerialInput::Outcome::Refused, "longer than 64", SerialInput::Refusal::TooLong},
+      {QString(100000, 'B'), SerialInput::Outcome::Refused, "longer than 64", SerialInput::Refusal::TooLong},
+      {"PNL\x01" "42", SerialInput::Outcome::Refused, "control characters", SerialInput::Refusal::ControlCharacters},
+      {"", SerialInput::Outcome::Refused, "empty", SerialInput::Refusal::Empty},
   };
   SerialInput input(RecordSettings::DefaultSerialPattern());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed.left(20).toStdString());
     EXPECT_EQ(Scan(input, c.typed), c.outcome);
-    if (c.outcome == SerialInput::Outcome::Accepted) EXPECT_EQ(input.Serial(), c.typed);
+    if (c.outcome == SerialInput::Outcome::Accepted) {
+      EXPECT_EQ(input.Serial(), c.typed);
+    }
     EXPECT_NE(input.Reason().indexOf(QLatin1String(c.reason)), -1) << input.Reason().toStdString();
+    EXPECT_EQ(input.LastRefusal(), c.refusal);
     EXPECT_TRUE(input.Typed().isEmpty());  // Enter always starts over
   }
 }
