@@ -14,13 +14,17 @@
 # PROGRAM defaults to build/default/varnostellion, SECONDS to 10; the board program is looked
 # for beside it (board/varnostellion-board). The program runs each case for a short settling
 # time first (start-up, identification and parameter load), then for SECONDS. CASES lists the
-# cases to run (default: all of expansion-9x9 single no-board single-foreign no-board-foreign).
+# cases to run (default: all of expansion-9x9 single no-board single-foreign no-board-foreign
+# single-panels expansion-9x9-panels). The program keeps its test records in a scratch file;
+# in the -panels cases a panel is placed and removed every 2 s, so records are made and
+# written while the CPU is counted, and the line says how many. RECORDS=off runs the program
+# with --no-records instead, the yardstick for what keeping records costs.
 set -euo pipefail
 
 program=${1:-build/default/varnostellion}
 seconds=${2:-10}
 settle=${SETTLE_SECONDS:-12}  # a 9 x 9 parameter load takes about 8 s
-cases=${CASES:-expansion-9x9 single no-board single-foreign no-board-foreign}
+cases=${CASES:-expansion-9x9 single no-board single-foreign no-board-foreign single-panels expansion-9x9-panels}
 foreign_plugs=${FOREIGN_PLUGS:-100}
 [[ -x $program ]] || { echo "no program at $program" >&2; exit 1; }
 board_program=$(dirname "$program")/board/varnostellion-board
@@ -31,7 +35,9 @@ xvfb_pid=
 app_pid=
 board_pid=
 foreign_pid=
+panels_pid=
 cleanup() {
+  [[ -n $panels_pid ]] && kill "$panels_pid" 2>/dev/null || true
   [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
   [[ -n $board_pid ]] && kill "$board_pid" 2>/dev/null || true
   [[ -n $foreign_pid ]] && kill "$foreign_pid" 2>/dev/null || true
@@ -115,6 +121,22 @@ plug_foreign() {
   done
 }
 
+# Places and removes the panel of the board on BOARDS every 2 s, in the background.
+toggle_panels() {
+  local input="$1/board.input"
+  while true; do
+    echo "panel off" >"$input"
+    sleep 2
+    echo "panel on" >"$input"
+    sleep 2
+  done
+}
+
+# The number of records in a records file.
+record_count() {
+  python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("SELECT count(*) FROM records").fetchone()[0])' "$1"
+}
+
 # Fails loudly when the program or its board ended during a measurement (figures void).
 check_alive() {
   local name=$1
@@ -153,12 +175,14 @@ run_case() {
     start_board "$boards" board "$@"
     board_pid=$started_pid
   fi
-  local started
+  local started records_option=(--records "$work/$name.sqlite")
+  [[ ${RECORDS:-on} == on ]] || records_option=(--no-records)
   started=$(now_ms)
   # A private runtime directory keeps the single-instance lock and the default board
   # directory apart from any other copy of the program on this machine.
-  DISPLAY=":$display" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb \
-    "$program" --board-dir "$boards" $first_paint_option 2>"$work/$name.err" >/dev/null &
+  DISPLAY=":$display" XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$runtime" QT_QPA_PLATFORM=xcb \
+    "$program" --board-dir "$boards" "${records_option[@]}" $first_paint_option \
+    2>"$work/$name.err" >/dev/null &
   app_pid=$!
   sleep "$settle"
   local first="n/a (the program lacks --report-first-paint)"
@@ -171,12 +195,22 @@ run_case() {
     measure "$name" "$name, before" "$first"
     plug_foreign "$boards" "$foreign_plugs"
     measure "$name" "$name, after $foreign_plugs foreign arrivals" "$first"
+  elif [[ $name == *-panels ]]; then
+    toggle_panels "$boards" &
+    panels_pid=$!
+    measure "$name" "$name" "$first"
+    kill "$panels_pid"
+    wait "$panels_pid" 2>/dev/null || true
+    panels_pid=
   else
     measure "$name" "$name" "$first"
   fi
   kill "$app_pid"
   wait "$app_pid" 2>/dev/null || true
   app_pid=
+  if [[ $name == *-panels && ${RECORDS:-on} == on ]]; then
+    echo "    records written: $(record_count "$work/$name.sqlite")"
+  fi
   if [[ -n $board_pid ]]; then
     stop_board "$boards" board "$board_pid"
     board_pid=
@@ -188,6 +222,8 @@ for case_name in $cases; do
   case $case_name in
     expansion-9x9) run_case "$case_name" no --model expansion --layout 9x9 ;;
     single) run_case "$case_name" no --model single ;;
+    single-panels) run_case "$case_name" no --model single ;;
+    expansion-9x9-panels) run_case "$case_name" no --model expansion --layout 9x9 ;;
     no-board) run_case "$case_name" no ;;
     single-foreign) run_case "$case_name" yes --model single ;;
     no-board-foreign) run_case "$case_name" yes ;;

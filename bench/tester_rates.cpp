@@ -1,6 +1,9 @@
 // How the tester runs against a standalone emulated board with the default 1 ms wire time:
 // the repaint period its grid achieves, its measurement cycles per second and its CPU use
 // (the board runs in its own process, so only the tester's own CPU time is counted).
+// Each layout runs without test records first, then keeping records while a panel is placed
+// and removed every 2 s; the recorded run's cycles are given as a share of the unrecorded
+// run's (`cycles_vs_unrecorded`, goal at least 0.97).
 // Run it under Xvfb at 1920 x 1080 for figures comparable with a bench PC.
 #include <benchmark/benchmark.h>
 
@@ -8,11 +11,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <map>
+#include <memory>
+#include <string>
 #include <sys/resource.h>
 
+#include "app/panelrecording.h"
 #include "app/varnostellionplusdlgdlg.h"
+#include "records/recordstore.h"
 #include "platform/devicenotifier.h"
 #include "platform/fontsubstitutes.h"
 #include "platform/virtualbus.h"
@@ -43,7 +52,17 @@ void RunEvents(int milliseconds) {
   loop.exec();
 }
 
-void BM_TesterRates(benchmark::State& state, const char* layout) {
+int RecordCount(const QString& file) {
+  records::RecordStore store;
+  if (!store.Open(file)) return -1;
+  QSqlQuery query(store.Database());
+  return query.exec(QStringLiteral("SELECT count(*) FROM records")) && query.next() ? query.value(0).toInt() : -1;
+}
+
+// Cycles per second of each layout's run without records, the yardstick of the recorded run.
+std::map<std::string, double> s_unrecordedCycles;
+
+void BM_TesterRates(benchmark::State& state, const char* layout, bool recording) {
   QTemporaryDir dir;
   QProcess board;
   QStringList arguments = {"--dir", dir.path()};
@@ -56,7 +75,22 @@ void BM_TesterRates(benchmark::State& state, const char* layout) {
   plat::VirtualBus bus(dir.path().toStdString());
   plat::DeviceNotifier notifier(dir.path());
   RunEvents(500);  // the board's socket appears
-  CVarnostellionPlusDlgDlg window(bus, &notifier);
+  std::unique_ptr<PanelRecording> records;
+  if (recording) {
+    records::RecordSettings settings;
+    settings.recordsFile = dir.filePath(QStringLiteral("records.sqlite"));
+    settings.station = QStringLiteral("bench");
+    settings.serialPattern = records::RecordSettings::DefaultSerialPattern();
+    records = std::make_unique<PanelRecording>(settings);
+  }
+  QTimer panels;
+  bool placed = true;
+  QObject::connect(&panels, &QTimer::timeout, [&] {
+    placed = !placed;
+    board.write(placed ? "panel on\n" : "panel off\n");
+  });
+  if (recording) panels.start(2000);
+  CVarnostellionPlusDlgDlg window(bus, &notifier, records.get());
   window.OnInitDialog();
   RunEvents(layout == std::string("9x9") ? 10000 : 2000);  // identification and parameter load
 
@@ -75,13 +109,24 @@ void BM_TesterRates(benchmark::State& state, const char* layout) {
   state.counters["cycles_per_s"] = frames / seconds;
   state.counters["cpu_percent"] = 100.0 * (ProcessCpuSeconds() - cpuBefore) / seconds;
   window.m_grid.removeEventFilter(&counter);
+  panels.stop();
   window.close();
+  if (!recording) {
+    s_unrecordedCycles[layout] = frames / seconds;
+  } else {
+    if (s_unrecordedCycles.count(layout) > 0) {
+      state.counters["cycles_vs_unrecorded"] = frames / seconds / s_unrecordedCycles[layout];
+    }
+    state.counters["records"] = RecordCount(dir.filePath(QStringLiteral("records.sqlite")));
+  }
   board.write("quit\n");
   board.waitForFinished(5000);
 }
 
-BENCHMARK_CAPTURE(BM_TesterRates, 9x9, "9x9")->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_TesterRates, single, "single")->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_TesterRates, 9x9, "9x9", false)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_TesterRates, 9x9_recording, "9x9", true)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_TesterRates, single, "single", false)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_TesterRates, single_recording, "single", true)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
