@@ -11,6 +11,7 @@
 namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
+constexpr std::chrono::seconds kUploadAtClosing{3};
 
 void PrintLine(const QString& line) {
   std::fprintf(stderr, "varnostellion: %s\n", line.toLocal8Bit().constData());
@@ -132,8 +133,9 @@ bool PanelRecording::OnKey(int key, const QString& text) {
 
 void PanelRecording::Close() {
   m_recorder.Close();
-  // What the recorder wrote last is forwarded at the next start; the server is not waited for.
-  if (m_uploader) m_uploader->Stop();
+  // The record the closing ended goes to the server now if it takes it at once; otherwise it
+  // waits in the station's file for the next start.
+  if (m_uploader) m_uploader->StopAfterDraining(kUploadAtClosing);
 }
 
 void PanelRecording::OnRecorderStatus(const records::RecorderStatus& status) {

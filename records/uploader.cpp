@@ -30,10 +30,24 @@ void Uploader::Start() {
 void Uploader::Stop() {
   {
     const std::lock_guard lock(mutex_);
-    stopping_ = true;
+    if (drainUntil_ && thread_.joinable()) {
+      // The thread ends itself once the drain is over.
+      woken_ = true;
+    } else {
+      stopping_ = true;
+    }
   }
   changed_.notify_all();
   if (thread_.joinable()) thread_.join();
+}
+
+void Uploader::StopAfterDraining(std::chrono::milliseconds span) {
+  {
+    const std::lock_guard lock(mutex_);
+    drainUntil_ = std::chrono::steady_clock::now() + span;
+  }
+  changed_.notify_all();
+  Stop();
 }
 
 void Uploader::Wake() {
@@ -53,6 +67,7 @@ void Uploader::Run() {
     QString error;
     const Step step = ForwardOldest(store, outbox, error);
     Report(outbox.get(), error);
+    if (!DrainGoesOn(step)) return;
     switch (step) {
       case Step::Forwarded:
         retry = timing_.firstRetry;
@@ -63,8 +78,7 @@ void Uploader::Run() {
         if (!Wait(timing_.idleCheck, true)) return;
         break;
       case Step::Failed:
-        // New records do not cut a back-off short: they wait in the outbox all the same.
-        if (!Wait(retry, false)) return;
+        if (!WaitOutBackOff(retry, outbox.get(), error)) return;
         retry = std::min(retry * 2, timing_.longestRetry);
         break;
     }
@@ -97,9 +111,31 @@ void Uploader::Report(Outbox* outbox, const QString& error) {
   if (onStatus_) onStatus_(status);
 }
 
+bool Uploader::DrainGoesOn(Step step) {
+  const std::lock_guard lock(mutex_);
+  if (!drainUntil_) return true;
+  return step == Step::Forwarded && std::chrono::steady_clock::now() < *drainUntil_;
+}
+
+// New records do not cut a back-off short: they wait in the outbox all the same. Each is
+// counted at once, though, so that the number said to wait stays true while the server is away.
+bool Uploader::WaitOutBackOff(std::chrono::milliseconds span, Outbox* outbox, const QString& error) {
+  const auto end = std::chrono::steady_clock::now() + span;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left <= std::chrono::milliseconds(0)) return true;
+    if (!Wait(left, true)) return false;
+    {
+      const std::lock_guard lock(mutex_);
+      if (drainUntil_) return false;  // a drain ends at the first failure
+    }
+    Report(outbox, error);
+  }
+}
+
 bool Uploader::Wait(std::chrono::milliseconds span, bool wakeable) {
   std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, span, [&] { return stopping_ || (wakeable && woken_); });
+  changed_.wait_for(lock, span, [&] { return stopping_ || drainUntil_ || (wakeable && woken_); });
   woken_ = false;
   return !stopping_;
 }

@@ -48,15 +48,25 @@ class Uploader {
   // Returns once the thread has ended; a server exchange under way finishes first, and the
   // connection's bounded waits keep that short.
   void Stop();
+  // Forwards what waits for at most `span` while the server takes it, then stops as Stop does.
+  // At closing, the record that the closing itself ended then reaches the server at once
+  // rather than at the next start; a server that fails ends the drain at its first failure.
+  void StopAfterDraining(std::chrono::milliseconds span);
   // A record was committed to the outbox: look now rather than at the next idle check.
   void Wake();
 
  private:
   enum class Step { Forwarded, Idle, Failed };
 
+  // While draining: whether to go on after `step`.
+  bool DrainGoesOn(Step step);
+
   void Run();
   Step ForwardOldest(ServerStore& store, std::unique_ptr<Outbox>& outbox, QString& error);
   void Report(Outbox* outbox, const QString& error);
+  // Waits `span` after a failed step, reporting the count again whenever woken; false once
+  // stopping.
+  bool WaitOutBackOff(std::chrono::milliseconds span, Outbox* outbox, const QString& error);
   // Waits `span`, or less when stopped, or when woken and `wakeable`; false once stopping.
   bool Wait(std::chrono::milliseconds span, bool wakeable);
 
@@ -70,6 +80,7 @@ class Uploader {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool stopping_ = false;
+  std::optional<std::chrono::steady_clock::time_point> drainUntil_;
   bool woken_ = false;
   std::thread thread_;
 };

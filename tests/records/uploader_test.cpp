@@ -1,5 +1,6 @@
 #include "records/uploader.h"
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <atomic>
 #include <mutex>
@@ -189,6 +190,52 @@ INSTANTIATE_TEST_SUITE_P(Faults, UploaderCannotForward,
                          ::testing::Values(UnreachableCase{"RefusedLogin", true, "password authentication failed"},
                                            UnreachableCase{"NoServerThere", false, "cannot connect"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// While the uploader waits out a long back-off, the records added meanwhile are counted at
+// once: the operator is never told fewer wait than do.
+TEST_F(UploaderTest, RecordsAddedDuringABackOffAreCountedAtOnce) {
+  ASSERT_TRUE(server.Stop()) << server.Error().toStdString();
+  VectorOutbox outbox;
+  Fill(outbox, "line_a", 0, 2);
+  StatusLog log;
+  Uploader uploader(Kept(outbox), Url(QStringLiteral("line_a")), QStringLiteral("a-pw-1"), log.Callback(),
+                    {.firstRetry = 1h, .longestRetry = 1h, .idleCheck = 1h});
+  uploader.Start();
+  ASSERT_TRUE(WaitUntil([&] { return log.Last().has_value(); }));
+  EXPECT_EQ(log.Last()->waiting, 2);
+  Fill(outbox, "line_a", 2, 5);
+  uploader.Wake();
+  EXPECT_TRUE(WaitUntil([&] { return log.Last()->waiting == 5; }, 5s)) << log.Last()->waiting;
+  EXPECT_FALSE(log.Last()->lastError.isEmpty());
+  uploader.Stop();
+}
+
+// At closing, what waits goes while the server takes it; with the server away the stop does
+// not wait for it.
+TEST_F(UploaderTest, StoppingAfterDrainingForwardsWhatWaitsButNeverWaitsForAnAbsentServer) {
+  VectorOutbox outbox;
+  StatusLog log;
+  Uploader uploader(Kept(outbox), Url(QStringLiteral("line_a")), QStringLiteral("a-pw-1"), log.Callback(),
+                    {.firstRetry = 1h, .longestRetry = 1h, .idleCheck = 1h});
+  uploader.Start();
+  ASSERT_TRUE(WaitUntil([&] { return log.Last().has_value(); }));
+  Fill(outbox, "line_a", 0, 3);  // added with nobody waking the uploader: only the drain sends them
+  uploader.StopAfterDraining(10s);
+  EXPECT_EQ(outbox.UnsentCount(), 0);
+  EXPECT_EQ(OnServer("line_a"), 3);
+
+  ASSERT_TRUE(server.Stop()) << server.Error().toStdString();
+  Uploader away(Kept(outbox), Url(QStringLiteral("line_a")), QStringLiteral("a-pw-1"), log.Callback(),
+                {.firstRetry = 1h, .longestRetry = 1h, .idleCheck = 1h});
+  away.Start();
+  ASSERT_TRUE(WaitUntil([&] { return !log.Last()->lastError.isEmpty(); }));
+  Fill(outbox, "line_a", 3, 4);
+  QElapsedTimer stopping;
+  stopping.start();
+  away.StopAfterDraining(1h);
+  EXPECT_LT(stopping.elapsed(), 20000);
+  EXPECT_EQ(outbox.UnsentCount(), 1);
+}
 
 TEST_F(UploaderTest, ARecordAddedWhileIdleGoesAtOnceWhenWoken) {
   VectorOutbox outbox;
