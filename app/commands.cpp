@@ -99,6 +99,14 @@ void CVarnostellionPlusDlgDlg::RequestCloseAfterCommand() {
   if (m_commandRunning) m_closeAfterCommand = true;
 }
 
+void CVarnostellionPlusDlgDlg::RequestClose() {
+  if (m_commandRunning) {
+    m_closeAfterCommand = true;
+    return;
+  }
+  close();
+}
+
 // The switch is stored only from a block that was read; the grid follows what the board holds.
 void CVarnostellionPlusDlgDlg::ToggleIndication() {
   m_grid.ClearOverMarks();

@@ -16,6 +16,7 @@
 #include "platform/hidapibus.h"
 #include "platform/operatorprompts.h"
 #include "platform/singleinstance.h"
+#include "platform/stopsignals.h"
 #include "platform/virtualbus.h"
 
 namespace {
@@ -90,6 +91,7 @@ int CVarnostellionPlusDlgApp::InitInstance(const ProgramOptions& options) {
   if (options.reportFirstPaint) ReportFirstPaint(window);
   window.OnInitDialog();
   const plat::CloseRequestWatch closeWatch(&window, [&window] { window.RequestCloseAfterCommand(); });
+  const plat::StopSignals stopSignals([&window] { window.RequestClose(); });
   if (!options.screenshot.isEmpty()) ScheduleScreenshot(window, options.screenshot, options.screenshotDelayMs);
   window.exec();
   return 0;

@@ -65,6 +65,9 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   // A close request the window system could not deliver because a modal window blocked the
   // main window while a menu command ran: the window closes as soon as that command has ended.
   void RequestCloseAfterCommand();
+  // A request to close from outside the window (a stop signal): the window closes now, or as
+  // soon as the menu command that runs has ended.
+  void RequestClose();
 
   // Menu commands by id, as the menu bar and the context menu deliver them.
   void OnCommand(int id);

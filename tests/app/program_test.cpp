@@ -6,7 +6,10 @@
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include "tests/support/waituntil.h"
 
@@ -116,6 +119,48 @@ TEST_F(ProgramTest, PassingPanelThenATouchShowsFailAndClosingSwitchesOutputsOff)
   ASSERT_EQ(bytes.size(), 64) << outputs;
   for (int index : {8, 6, 5, 7, 1}) EXPECT_EQ(bytes[index].toInt(nullptr, 16), 0) << "byte " << index;
   EXPECT_EQ(bytes[9].toInt(nullptr, 16), 1);
+}
+
+// A stop signal (a shutdown, a logout) closes the program as the operator would: the outputs
+// go off and the panel under test is recorded as ended by the closing.
+TEST_F(ProgramTest, AStopSignalClosesTheWindowAndRecordsThePanelUnderTest) {
+  const QString records = dir.filePath("records.sqlite");
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    QProcess tester;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display);
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    tester.setProcessEnvironment(environment);
+    tester.setProcessChannelMode(QProcess::ForwardedChannels);
+    tester.start(VARNO_PROGRAM, {"--board-dir", dir.path(), "--records", records, "--station", "sig"});
+    ASSERT_TRUE(tester.waitForStarted(5000));
+    // Identified, then the panel present and settled.
+    WaitUntil([] { return false; }, 4s);
+    ASSERT_EQ(kill(static_cast<pid_t>(tester.processId()), signal), 0);
+    ASSERT_TRUE(WaitUntil([&] { return tester.state() == QProcess::NotRunning; }, 20s));
+    EXPECT_EQ(tester.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tester.exitCode(), 0);
+  }
+  const std::string outputs = BoardAnswer("outputs\n");
+  QStringList bytes = QString::fromStdString(outputs).split(' ', Qt::SkipEmptyParts);
+  if (!bytes.isEmpty() && bytes.front() == "ok") bytes.removeFirst();
+  ASSERT_EQ(bytes.size(), 64) << outputs;
+  for (int index : {8, 6, 7}) EXPECT_EQ(bytes[index].toInt(nullptr, 16), 0) << "byte " << index;
+
+  QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "signal-records");
+  db.setDatabaseName(records);
+  ASSERT_TRUE(db.open());
+  {
+    QSqlQuery query(db);
+    ASSERT_TRUE(query.exec("SELECT count(*) FROM records WHERE ending = 'PROGRAM_CLOSED' AND station = 'sig'"));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toInt(), 2);
+  }
+  db.close();
+  db = QSqlDatabase();
+  QSqlDatabase::removeDatabase("signal-records");
 }
 
 // --help, --version and a mistyped option are answered before the window system is reached:
