@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <optional>
 #include <string>
 
@@ -12,9 +13,12 @@ namespace records {
 class Outbox {
  public:
   virtual ~Outbox() = default;
+  // Nothing either when none waits or when the outbox failed: OutboxError() tells which.
   virtual std::optional<Record> OldestUnsent() = 0;
   virtual void MarkSent(const std::string& id) = 0;
   virtual int UnsentCount() = 0;
+  // Why the last of the calls above failed; empty when it succeeded.
+  virtual QString OutboxError() const = 0;
 };
 
 }  // namespace records

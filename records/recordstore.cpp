@@ -147,6 +147,7 @@ std::optional<Record> RecordStore::OldestUnsent() {
     Fail(query.lastError().text());
     return std::nullopt;
   }
+  m_error.clear();
   if (!query.next()) return std::nullopt;
   const QString id = query.value(0).toString();
   query.finish();
@@ -162,7 +163,11 @@ void RecordStore::MarkSent(const std::string& id) {
   query.prepare(QStringLiteral("UPDATE records SET sent_at_ms = ? WHERE id = ? AND sent_at_ms IS NULL"));
   query.bindValue(0, QDateTime::currentMSecsSinceEpoch());
   query.bindValue(1, QString::fromStdString(id));
-  if (!query.exec()) Fail(QStringLiteral("cannot mark a record sent (%1)").arg(query.lastError().text()));
+  if (!query.exec()) {
+    Fail(QStringLiteral("cannot mark a record sent (%1)").arg(query.lastError().text()));
+    return;
+  }
+  m_error.clear();
 }
 
 int RecordStore::UnsentCount() {
@@ -175,6 +180,7 @@ int RecordStore::UnsentCount() {
     Fail(query.lastError().text());
     return 0;
   }
+  m_error.clear();
   return query.value(0).toInt();
 }
 

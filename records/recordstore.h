@@ -41,6 +41,7 @@ class RecordStore : public Outbox {
   std::optional<Record> OldestUnsent() override;
   void MarkSent(const std::string& id) override;
   int UnsentCount() override;
+  QString OutboxError() const override { return m_error; }
 
   // The connection, for read-only queries (export, summaries) on this store's thread.
   QSqlDatabase& Database() { return m_db; }

@@ -93,19 +93,34 @@ Uploader::Step Uploader::ForwardOldest(ServerStore& store, std::unique_ptr<Outbo
     return Step::Failed;
   }
   const std::optional<Record> record = outbox->OldestUnsent();
-  if (!record) return Step::Idle;
+  if (!record) {
+    error = outbox->OutboxError();
+    return error.isEmpty() ? Step::Idle : Step::Failed;
+  }
   if (!store.Insert(*record)) {
     error = store.LastError();
     return Step::Failed;
   }
+  // A mark that fails sends the record again later, which the server takes as already there.
   outbox->MarkSent(record->id);
-  return Step::Forwarded;
+  error = outbox->OutboxError();
+  return error.isEmpty() ? Step::Forwarded : Step::Failed;
 }
 
 void Uploader::Report(Outbox* outbox, const QString& error) {
-  // Without its outbox the uploader cannot count; it keeps the last count it had.
-  const int waiting = outbox ? outbox->UnsentCount() : (reported_ ? reported_->waiting : 0);
-  const UploadStatus status{waiting, error};
+  // Without its outbox, or while it fails, the uploader cannot count; it keeps the last count.
+  const int kept = reported_ ? reported_->waiting : 0;
+  int waiting = kept;
+  QString cause = error;
+  if (outbox) {
+    waiting = outbox->UnsentCount();
+    const QString countError = outbox->OutboxError();
+    if (!countError.isEmpty()) {
+      waiting = kept;
+      if (cause.isEmpty()) cause = countError;
+    }
+  }
+  const UploadStatus status{waiting, cause};
   if (reported_ == status) return;
   reported_ = status;
   if (onStatus_) onStatus_(status);

@@ -210,6 +210,27 @@ TEST_F(UploaderTest, RecordsAddedDuringABackOffAreCountedAtOnce) {
   uploader.Stop();
 }
 
+// A station file that fails (locked, damaged) is a fault the uploader names, never an empty
+// outbox: the count stays, and once the file answers again everything goes.
+TEST_F(UploaderTest, AFailingOutboxIsAFaultNotAnEmptyOne) {
+  VectorOutbox outbox;
+  Fill(outbox, "line_a", 0, 2);
+  StatusLog log;
+  Uploader uploader(Kept(outbox), Url(QStringLiteral("line_a")), QStringLiteral("a-pw-1"), log.Callback(), kQuick);
+  uploader.Start();
+  ASSERT_TRUE(WaitUntil([&] { return outbox.UnsentCount() == 0; }, 20s));
+  outbox.SetFailure("records file busy: database is locked");
+  Fill(outbox, "line_a", 2, 5);
+  uploader.Wake();
+  EXPECT_TRUE(WaitUntil([&] { return log.Last()->lastError == QStringLiteral("records file busy: database is locked"); }, 10s))
+      << log.Last()->lastError.toStdString();
+  EXPECT_EQ(log.Last()->waiting, 0);  // the last count the file gave
+  outbox.SetFailure({});
+  EXPECT_TRUE(WaitUntil([&] { return outbox.UnsentCount() == 0 && log.Last() == UploadStatus{0, QString()}; }, 20s));
+  uploader.Stop();
+  EXPECT_EQ(OnServer("line_a"), 5);
+}
+
 // At closing, what waits goes while the server takes it; with the server away the stop does
 // not wait for it.
 TEST_F(UploaderTest, StoppingAfterDrainingForwardsWhatWaitsButNeverWaitsForAnAbsentServer) {

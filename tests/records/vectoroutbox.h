@@ -19,6 +19,7 @@ class VectorOutbox final : public records::Outbox {
 
   std::optional<records::Record> OldestUnsent() override {
     const std::lock_guard lock(mutex_);
+    if (!failure.empty()) return std::nullopt;
     for (const Entry& entry : records_) {
       if (!entry.sent) return entry.record;
     }
@@ -40,9 +41,20 @@ class VectorOutbox final : public records::Outbox {
 
   int UnsentCount() override {
     const std::lock_guard lock(mutex_);
+    if (!failure.empty()) return 0;
     int count = 0;
     for (const Entry& entry : records_) count += entry.sent ? 0 : 1;
     return count;
+  }
+
+  QString OutboxError() const override {
+    const std::lock_guard lock(mutex_);
+    return QString::fromStdString(failure);
+  }
+  // While set, every call fails with this cause, as a locked or damaged file would.
+  void SetFailure(std::string cause) {
+    const std::lock_guard lock(mutex_);
+    failure = std::move(cause);
   }
 
   // Every MarkSent() in the order it came.
@@ -69,6 +81,7 @@ class VectorOutbox final : public records::Outbox {
     bool sent;
   };
   mutable std::mutex mutex_;
+  std::string failure;
   std::vector<Entry> records_;
   std::vector<std::string> marks_;
 };
@@ -80,6 +93,7 @@ class OutboxView final : public records::Outbox {
   std::optional<records::Record> OldestUnsent() override { return outbox_.OldestUnsent(); }
   void MarkSent(const std::string& id) override { outbox_.MarkSent(id); }
   int UnsentCount() override { return outbox_.UnsentCount(); }
+  QString OutboxError() const override { return outbox_.OutboxError(); }
 
  private:
   records::Outbox& outbox_;
