@@ -47,6 +47,23 @@ bool InTransaction(QSqlDatabase& db, QString& error, Work work) {
   return false;
 }
 
+// A limit set is stored once under its fingerprint and shared by every record that names it,
+// so a record whose fingerprint is not that of its own limits would give other records wrong
+// limits; and its cells must be its layout's.
+bool IsWhole(const Record& record, QString& error) {
+  const std::size_t cells = static_cast<std::size_t>(std::max(record.rows, 0)) * static_cast<std::size_t>(std::max(record.cols, 0));
+  if (record.rows <= 0 || record.cols <= 0 || record.cells.size() != cells) {
+    error = QStringLiteral("the record %1 has %2 cells for a layout of %3 x %4")
+                .arg(Text(record.id)).arg(record.cells.size()).arg(record.rows).arg(record.cols);
+    return false;
+  }
+  if (CellBlob::Fingerprint(CellBlob::PackLimits(record.rows, record.cols, record.cells)) != record.limitsFingerprint) {
+    error = QStringLiteral("the record %1 names limits it does not hold").arg(Text(record.id));
+    return false;
+  }
+  return true;
+}
+
 bool InsertLimits(QSqlDatabase& db, const Record& record, QString& error) {
   QSqlQuery query(db);
   return Prepare(query,
@@ -213,6 +230,7 @@ bool RecordTables::Migrate(QSqlDatabase& db, QString& error) {
 
 bool RecordTables::Insert(QSqlDatabase& db, const Record& record, QString& error) {
   error.clear();
+  if (!IsWhole(record, error)) return false;
   return InTransaction(db, error, [&] {
     if (!InsertLimits(db, record, error)) return false;
     if (!InsertHead(db, record, error)) return error.isEmpty();  // already stored: nothing more to add

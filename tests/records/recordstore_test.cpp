@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -111,6 +113,36 @@ TEST_F(RecordStoreTest, OutboxGivesOldestFirstAndARecordIsStoredOnce) {
   store.MarkSent(oldest->id);
   EXPECT_FALSE(store.OldestUnsent());
   EXPECT_EQ(store.UnsentCount(), 0);
+}
+
+// A record that names limits other than its own, or whose cells are not its layout's, would
+// corrupt the limit set other records share: refused, nothing written.
+TEST_F(RecordStoreTest, ARecordThatDoesNotHoldTogetherIsRefused) {
+  RecordStore store;
+  ASSERT_TRUE(store.Open(PathOf("r.sqlite")));
+  const Record good = MakeRecord(2, 2, "GOOD");
+  struct Case {
+    const char* name;
+    std::function<void(Record&)> spoil;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"foreign fingerprint", [](Record& r) { r.limitsFingerprint = std::string(64, 'a'); }, "names limits"},
+      {"limits changed after fingerprinting", [](Record& r) { r.cells[1].high[3] += 1; }, "names limits"},
+      {"a cell short", [](Record& r) { r.cells.pop_back(); }, "3 cells for a layout of 2 x 2"},
+      {"no layout", [](Record& r) { r.rows = 0; }, "layout of 0 x 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Record spoilt = good;
+    spoilt.id += c.name;
+    c.spoil(spoilt);
+    EXPECT_FALSE(store.Write(spoilt));
+    EXPECT_TRUE(store.Error().contains(QLatin1String(c.message))) << store.Error().toStdString();
+  }
+  EXPECT_EQ(OtherConnection(PathOf("r.sqlite")).Count(QStringLiteral("records")), 0);
+  EXPECT_EQ(OtherConnection(PathOf("r.sqlite")).Count(QStringLiteral("limit_sets")), 0);
+  EXPECT_TRUE(store.Write(good)) << store.Error().toStdString();
 }
 
 TEST_F(RecordStoreTest, FileUsesWriteAheadLogAndHasTheVersion) {
