@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <atomic>
+#include <csignal>
+#include <sys/resource.h>
 
 #include "records/recordstore.h"
 #include "tests/records/syntheticpanel.h"
@@ -128,6 +130,42 @@ TEST_F(RecorderTest, ALockedFileHoldsRecordsBackAndLosesNone) {
   QSqlDatabase::removeDatabase(name);
   recorder.Close();
   EXPECT_EQ(StoredCount(file), 3);
+}
+
+// A disk that takes no more bytes: the file may not grow past what it has (the limit a full
+// disk sets). The records wait, the status says so, and once the disk has room they are all
+// written and the file is whole.
+TEST_F(RecorderTest, AFullDiskHoldsRecordsBackAndLosesNone) {
+  const QString file = dir.filePath("records.sqlite");
+  Recorder recorder(Settings(file), {.retryMs = 20, .closeGraceMs = 5000});
+  RunPanel(recorder, panel, QStringLiteral("FIRST"));
+  ASSERT_TRUE(WaitUntil([&] { return recorder.Status().lastVerdict.has_value(); }));
+
+  std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails instead of killing us
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit full = saved;
+  full.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+  for (int i = 0; i < 2; ++i) RunPanel(recorder, panel, QStringLiteral("HELD-%1").arg(i));
+  const bool faultShown = WaitUntil([&] { return recorder.Status().waiting == 2 && !recorder.Status().fault.isEmpty(); });
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  ASSERT_TRUE(faultShown) << recorder.Status().fault.toStdString();
+
+  EXPECT_TRUE(WaitUntil([&] { return recorder.Status().waiting == 0 && recorder.Status().fault.isEmpty(); }))
+      << recorder.Status().fault.toStdString();
+  recorder.Close();
+  EXPECT_EQ(StoredCount(file), 3);
+  const QString name = QUuid::createUuid().toString();
+  {
+    QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    check.setDatabaseName(file);
+    ASSERT_TRUE(check.open());
+    QSqlQuery integrity(check);
+    ASSERT_TRUE(integrity.exec(QStringLiteral("PRAGMA integrity_check")) && integrity.next());
+    EXPECT_EQ(integrity.value(0).toString(), QStringLiteral("ok"));
+  }
+  QSqlDatabase::removeDatabase(name);
 }
 
 TEST_F(RecorderTest, CloseEndsTheOpenTestAndListsWhatCouldNotBeWritten) {
