@@ -73,10 +73,21 @@ bool PaintList::Op::SameAs(const Op& other) const {
          box.right == other.box.right && box.bottom == other.box.bottom;
 }
 
+// Replaying the same calls before and after the differing middle paints every pixel that no
+// middle call touches the same in both, whatever the middle calls did.
+void PaintList::ChangesBetweenEnds(const std::vector<Op>& before, const std::vector<Op>& after, DamageList& out) {
+  const size_t shorter = std::min(before.size(), after.size());
+  size_t head = 0;
+  while (head < shorter && before[head].SameAs(after[head])) ++head;
+  size_t tail = 0;
+  while (tail < shorter - head && before[before.size() - 1 - tail].SameAs(after[after.size() - 1 - tail])) ++tail;
+  for (size_t i = head; i < before.size() - tail; ++i) out.Add(before[i].box);
+  for (size_t i = head; i < after.size() - tail; ++i) out.Add(after[i].box);
+}
+
 void PaintList::Changes(const PaintList& before, const PaintList& after, DamageList& out) {
   if (before.m_ops.size() != after.m_ops.size()) {
-    out.Add(before.m_bounds);
-    out.Add(after.m_bounds);
+    ChangesBetweenEnds(before.m_ops, after.m_ops, out);
     return;
   }
   for (size_t i = 0; i < before.m_ops.size(); ++i) {

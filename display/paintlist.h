@@ -36,7 +36,9 @@ class PaintList {
   // Adds to out the boxes where replaying after may differ from replaying before. Calls are
   // compared in order: a fill that only moved its top or bottom (or its left or right) edges
   // changes only the rows (or columns) between the old and the new edges, anything else
-  // changed changes both its boxes. Lists of different length differ wherever either draws.
+  // changed changes both its boxes. Lists of different length (a call that came to touch no
+  // pixel, such as a value bar at zero, is left out) match at their common start and end;
+  // between those, every box of either list may differ.
   static void Changes(const PaintList& before, const PaintList& after, DamageList& out);
 
  private:
@@ -58,6 +60,7 @@ class PaintList {
     m_ops.push_back(op);
   }
   void AddStamp(Op::Kind kind, const TextMask& mask, int x, int y, QRgb colour);
+  static void ChangesBetweenEnds(const std::vector<Op>& before, const std::vector<Op>& after, DamageList& out);
 
   std::vector<Op> m_ops;
   GdiRect m_bounds{0, 0, 0, 0};

@@ -81,6 +81,8 @@ struct Change {
 
 const Change kChanges[] = {
     {"value", [](CColorBar& g, Changes& x) { x.AnyCell(g).data[x.AnyChannel()] = x.Between(300, 1700); }},
+    // At the foot of the range a bar may touch no pixel, and the cell draws one call fewer.
+    {"value near zero", [](CColorBar& g, Changes& x) { x.AnyCell(g).data[x.AnyChannel()] = x.Between(0, 3); }},
     {"every value of a cell",
      [](CColorBar& g, Changes& x) {
        GridCell& cell = x.AnyCell(g);
@@ -229,6 +231,28 @@ TEST(LargeCellTick, SmallMovesEverywhereRedrawLittleOfTheCell) {
   for (const QRect& part : grid.RepaintTick()) area += qint64{part.width()} * part.height();
   EXPECT_GT(area, 0);
   EXPECT_LT(area, qint64{kW} * kH / 10);
+}
+
+// An empty fixture reads every channel near zero, where a bar comes and goes with a count of
+// noise: the tick still hands over the bar feet and the new numbers, not the whole cell.
+TEST(LargeCellTick, BarsComingAndGoingAtZeroRedrawLittleOfTheCell) {
+  constexpr int kW = 1600, kH = 900;
+  CColorBar grid;
+  grid.resize(kW, kH);
+  SetGrid(grid, 1, 1);
+  GridCell& cell = grid.m_cells[0][0];
+  for (int k = 0; k < GRID_CHANNELS; ++k) {
+    cell.viewMin = 0;
+    cell.data[k] = static_cast<uint16_t>(k % 3);
+  }
+  grid.RepaintTick();
+  for (int tick = 1; tick <= 4; ++tick) {
+    for (int k = 0; k < GRID_CHANNELS; ++k) cell.data[k] = static_cast<uint16_t>((k + tick) % 3);
+    qint64 area = 0;
+    for (const QRect& part : grid.RepaintTick()) area += qint64{part.width()} * part.height();
+    EXPECT_GT(area, 0) << "tick " << tick;
+    EXPECT_LT(area, qint64{kW} * kH / 10) << "tick " << tick;
+  }
 }
 
 TEST_F(QuietTick, ResizeRedrawsEverything) {
