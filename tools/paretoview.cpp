@@ -5,6 +5,8 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
 #include <QSplitter>
@@ -18,6 +20,9 @@
 namespace tools {
 
 ParetoView::ParetoView(QueryThread& queries, QWidget* parent) : RecordsView(queries, parent) {
+  m_subject = new QComboBox(this);
+  m_subject->addItem(tr("失败通道"), static_cast<int>(Subject::Channels));
+  m_subject->addItem(tr("失败单元"), static_cast<int>(Subject::Cells));
   m_note = new QLabel(this);
   m_note->setWordWrap(true);
   m_chart = new QChartView(this);
@@ -31,28 +36,39 @@ ParetoView::ParetoView(QueryThread& queries, QWidget* parent) : RecordsView(quer
   splitter->addWidget(m_table);
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 2);
+  auto* top = new QHBoxLayout;
+  top->addWidget(m_subject);
+  top->addWidget(m_note, 1);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(m_note);
+  layout->addLayout(top);
   layout->addWidget(splitter, 1);
   connect(m_table, &QTableWidget::cellActivated, this, [this](int row, int) { ChooseEntry(row); });
+  connect(m_subject, &QComboBox::currentIndexChanged, this, [this] { Refresh(m_filter); });
 }
 
 QTableWidget* ParetoView::Table() const { return m_table; }
 QWidget* ParetoView::Plot() const { return m_chart; }
 
+void ParetoView::SetSubject(Subject subject) { m_subject->setCurrentIndex(m_subject->findData(static_cast<int>(subject))); }
+
 void ParetoView::Refresh(const records::QueryFilter& filter) {
+  m_filter = filter;
+  const bool cells = static_cast<Subject>(m_subject->currentData().toInt()) == Subject::Cells;
   m_note->setText(tr("正在统计…"));
   Ask(
       tr("统计失败"),
-      [filter](QSqlDatabase& db, QString& error) { return records::RecordQuery(db).Pareto(filter, kEntries, error); },
+      [filter, cells](QSqlDatabase& db, QString& error) {
+        records::RecordQuery query(db);
+        return cells ? query.CellPareto(filter, kEntries, error) : query.Pareto(filter, kEntries, error);
+      },
       [this](const std::vector<records::ParetoEntry>& entries) { Show(entries); });
 }
 
 void ParetoView::ChooseEntry(int index) {
   if (index < 0 || index >= static_cast<int>(m_entries.size())) return;
   const records::ParetoEntry& entry = m_entries[index];
-  // A whole cell has no histogram of its own: its first channel stands for it.
-  emit ChannelChosen({entry.row, entry.col, std::max(entry.channel, 0)});
+  // A whole cell has no histogram of its own.
+  if (entry.channel >= 0) emit ChannelChosen({entry.row, entry.col, entry.channel});
 }
 
 void ParetoView::Show(const std::vector<records::ParetoEntry>& entries) {
@@ -66,8 +82,14 @@ void ParetoView::Show(const std::vector<records::ParetoEntry>& entries) {
                     ShownValues::Percent(entry.share), ShownValues::Percent(entry.cumulativeShare)});
   }
   m_table->SetRows(rows);
-  m_note->setText(entries.empty() ? tr("这些记录中没有失败的通道。")
-                                  : tr("失败最多的 %1 个通道，最多的在前；点击柱条查看该通道的分布。").arg(entries.size()));
+  const bool cells = static_cast<Subject>(m_subject->currentData().toInt()) == Subject::Cells;
+  if (entries.empty()) {
+    m_note->setText(tr("这些记录中没有失败。"));
+  } else if (cells) {
+    m_note->setText(tr("失败最多的 %1 个单元，最多的在前（次数 = 该单元失败的记录数）。").arg(entries.size()));
+  } else {
+    m_note->setText(tr("失败最多的 %1 个通道，最多的在前；点击柱条查看该通道的分布。").arg(entries.size()));
+  }
   ShowChart();
 }
 
@@ -93,7 +115,7 @@ void ParetoView::ShowChart() {
   chart->addSeries(cumulative);
   auto* channels = new QBarCategoryAxis;
   channels->append(categories);
-  channels->setTitleText(tr("单元,单元/通道"));
+  channels->setTitleText(tr("单元 行,列/通道"));
   channels->setLabelsAngle(categories.size() > 10 ? -60 : 0);
   auto* count = new QValueAxis;
   count->setRange(0, most * 1.1);
