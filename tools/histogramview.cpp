@@ -80,8 +80,8 @@ HistogramView::HistogramView(QueryThread& queries, QWidget* parent) : RecordsVie
   auto* splitter = new QSplitter(this);
   splitter->addWidget(histogram);
   splitter->addWidget(table);
-  splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 2);
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(splitter);
 
@@ -177,6 +177,7 @@ void HistogramView::ShowHistogram(const records::Histogram& histogram) {
   values->setTitleText(tr("静态值"));
   auto* counts = new QValueAxis;
   counts->setRange(0, top);
+  counts->applyNiceNumbers();
   counts->setLabelFormat(QStringLiteral("%.0f"));
   counts->setTitleText(tr("记录数"));
   chart->addAxis(values, Qt::AlignBottom);

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
+#include <QPen>
 #include <QSplitter>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -27,7 +28,7 @@ ParetoView::ParetoView(QueryThread& queries, QWidget* parent) : RecordsView(quer
   m_note->setWordWrap(true);
   m_chart = new QChartView(this);
   m_chart->setRenderHint(QPainter::Antialiasing);
-  m_chart->setMinimumHeight(260);
+  m_chart->setMinimumHeight(340);
   m_table = new ResultTable({tr("名次"), tr("通道"), tr("失败次数"), tr("开路"), tr("短路"), tr("未触摸"), tr("占比"),
                              tr("累计占比")},
                             this);
@@ -99,6 +100,7 @@ void ParetoView::ShowChart() {
   auto* cumulative = new QLineSeries;
   cumulative->setName(tr("累计占比 %"));
   cumulative->setPointsVisible(true);
+  cumulative->setPen(QPen(QColor(0xe6, 0x55, 0x0d), 2));
   QStringList categories;
   int most = 1;
   for (size_t i = 0; i < m_entries.size(); ++i) {
@@ -116,15 +118,15 @@ void ParetoView::ShowChart() {
   auto* channels = new QBarCategoryAxis;
   channels->append(categories);
   channels->setTitleText(tr("单元 行,列/通道"));
-  channels->setLabelsAngle(categories.size() > 10 ? -60 : 0);
   auto* count = new QValueAxis;
   count->setRange(0, most * 1.1);
+  count->applyNiceNumbers();
   count->setLabelFormat(QStringLiteral("%.0f"));
   count->setTitleText(tr("失败次数"));
   auto* share = new QValueAxis;
   share->setRange(0, 100);
   share->setLabelFormat(QStringLiteral("%.0f"));
-  share->setTitleText(tr("累计占比 %"));
+  share->setTitleText(tr("累计 %"));
   chart->addAxis(channels, Qt::AlignBottom);
   chart->addAxis(count, Qt::AlignLeft);
   chart->addAxis(share, Qt::AlignRight);

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
+#include <QPen>
 #include <QSplitter>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -30,7 +31,7 @@ YieldView::YieldView(QueryThread& queries, QWidget* parent) : RecordsView(querie
   m_note->setWordWrap(true);
   m_chart = new QChartView(this);
   m_chart->setRenderHint(QPainter::Antialiasing);
-  m_chart->setMinimumHeight(260);
+  m_chart->setMinimumHeight(340);
   m_table = new ResultTable({tr("时段"), tr("面板数"), tr("首次通过"), tr("首次通过率"), tr("最终通过"), tr("最终良率")},
                             this);
   auto* top = new QHBoxLayout;
@@ -105,6 +106,8 @@ void YieldView::ShowChart(const std::vector<records::YieldPoint>& points, record
   auto* finalYield = new QBarSet(tr("最终良率 %"));
   auto* panels = new QLineSeries;
   panels->setName(tr("面板数"));
+  panels->setPen(QPen(QColor(0xe6, 0x55, 0x0d), 2));
+  panels->setPointsVisible(true);
   QStringList categories;
   int mostPanels = 1;
   for (size_t i = first; i < points.size(); ++i) {
@@ -128,6 +131,7 @@ void YieldView::ShowChart(const std::vector<records::YieldPoint>& points, record
   percent->setLabelFormat(QStringLiteral("%.0f"));
   auto* count = new QValueAxis;
   count->setRange(0, mostPanels * 1.1);
+  count->applyNiceNumbers();
   count->setTitleText(tr("面板数"));
   count->setLabelFormat(QStringLiteral("%.0f"));
   chart->addAxis(periods, Qt::AlignBottom);

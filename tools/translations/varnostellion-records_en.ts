@@ -146,7 +146,7 @@
     </message>
     <message>
         <source>正在计算每个通道的 Cpk…</source>
-        <translation>Computing every channel's Cpk…</translation>
+        <translation>Computing every channel&apos;s Cpk…</translation>
     </message>
     <message>
         <source>计算 Cpk</source>
@@ -299,7 +299,7 @@
     </message>
     <message>
         <source>失败最多的 %1 个通道，最多的在前；点击柱条查看该通道的分布。</source>
-        <translation>The %1 channels that fail most, most frequent first; click a bar for that channel's histogram.</translation>
+        <translation>The %1 channels that fail most, most frequent first; click a bar for that channel&apos;s histogram.</translation>
     </message>
     <message>
         <source>累计占比 %</source>
@@ -328,6 +328,10 @@
     <message>
         <source>单元 行,列/通道</source>
         <translation>Cell row,col/channel</translation>
+    </message>
+    <message>
+        <source>累计 %</source>
+        <translation>Cumulative %</translation>
     </message>
 </context>
 <context>
