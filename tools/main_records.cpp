@@ -127,10 +127,11 @@ int main(int argc, char** argv) {
   QString error;
   if (!ReadFilter(parser, filter, error)) return Fail(error, 2);
 
-  const records::RecordSettings settings = records::RecordSettings::FromFile(records::RecordSettings::DefaultSettingsFile());
+  const QString settingsFile = records::RecordSettings::DefaultSettingsFile();
+  const records::RecordSettings settings = records::RecordSettings::FromFile(settingsFile);
   const QString file = parser.isSet(QStringLiteral("records")) ? Option(parser, "records") : settings.recordsFile;
   tools::RecordsDatabase database;
-  if (!database.Open(file, Option(parser, "records-server"))) return Fail(database.Error());
+  if (!database.Open(file, Option(parser, "records-server"), settingsFile)) return Fail(database.Error());
   return command == QLatin1String("export") ? Export(parser, database.Database(), filter)
                                             : Summary(database.Database(), filter);
 }
