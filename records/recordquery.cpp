@@ -11,8 +11,12 @@
 #include <map>
 
 #include "records/cellblob.h"
+#include "records/channelsums.h"
 #include "records/filtersql.h"
+#include "records/recordtables.h"
 #include "records/recordtext.h"
+#include "records/schema.h"
+#include "records/summarytables.h"
 
 namespace records {
 namespace {
@@ -20,7 +24,7 @@ namespace {
 constexpr int kChannels = verdict::kChannels;
 const QString kJudged = QStringLiteral(" AND r.verdict IN ('PASS', 'FAIL')");
 
-bool Run(QSqlQuery& query, const QString& statement, const QVariantList& values, QString& error) {
+bool Run(QSqlQuery &query, const QString &statement, const QVariantList &values, QString &error) {
   query.setForwardOnly(true);
   if (query.prepare(statement)) {
     for (int i = 0; i < values.size(); ++i) query.bindValue(i, values[i]);
@@ -63,14 +67,15 @@ struct LimitSet {
   int cols = 0;
   std::vector<CellResult> cells;
 
-  const CellResult* Cell(int row, int col) const {
+  const CellResult *Cell(int row, int col) const {
     if (row < 0 || row >= rows || col < 0 || col >= cols) return nullptr;
-    const CellResult& cell = cells[static_cast<std::size_t>(row * cols + col)];
+    const CellResult &cell = cells[static_cast<std::size_t>(row * cols + col)];
     return cell.measured ? &cell : nullptr;
   }
-  // A channel's limits when the set judges it: a measured cell, the channel's mask open.
-  std::pair<std::optional<double>, std::optional<double>> Limits(const ChannelKey& key) const {
-    const CellResult* cell = Cell(key.row, key.col);
+  // A channel's limits when the set judges it: a measured cell, the channel's
+  // mask open.
+  std::pair<std::optional<double>, std::optional<double>> Limits(const ChannelKey &key) const {
+    const CellResult *cell = Cell(key.row, key.col);
     if (!cell || key.channel < 0 || key.channel >= kChannels || cell->mask[key.channel] != verdict::MASK_OPEN) {
       return {};
     }
@@ -78,7 +83,7 @@ struct LimitSet {
   }
 };
 
-std::optional<LimitSet> LoadLimitSet(QSqlDatabase& db, const QString& fingerprint, QString& error) {
+std::optional<LimitSet> LoadLimitSet(QSqlDatabase &db, const QString &fingerprint, QString &error) {
   QSqlQuery query(db);
   if (!Run(query, QStringLiteral("SELECT rows, cols, cells FROM limit_sets WHERE fingerprint = ?"), {fingerprint},
            error)) {
@@ -98,14 +103,9 @@ std::optional<LimitSet> LoadLimitSet(QSqlDatabase& db, const QString& fingerprin
   return set;
 }
 
-// The rest value of `channel` in a packed record_cells.channels blob.
-std::uint16_t RestOf(const QByteArray& blob, int channel) {
-  const char* at = blob.constData() + channel * CellBlob::kChannelBytes;
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(at[0]) | static_cast<unsigned char>(at[1]) << 8);
-}
-
-// Where a time falls, in local time. Zone offsets are multiples of a quarter hour, so all
-// times within one UTC quarter hour share their period; the cache keeps conversions few.
+// Where a time falls, in local time. Zone offsets are multiples of a quarter
+// hour, so all times within one UTC quarter hour share their period; the cache
+// keeps conversions few.
 class PeriodCutter {
  public:
   explicit PeriodCutter(YieldPeriod period) : m_period(period) {}
@@ -142,23 +142,23 @@ class PeriodCutter {
   QHash<std::int64_t, std::int64_t> m_cache;
 };
 
-void RankAndShare(std::vector<ParetoEntry>& entries, int limit) {
+void RankAndShare(std::vector<ParetoEntry> &entries, int limit) {
   std::int64_t total = 0;
-  for (const ParetoEntry& entry : entries) total += entry.count;
-  std::sort(entries.begin(), entries.end(), [](const ParetoEntry& a, const ParetoEntry& b) {
+  for (const ParetoEntry &entry : entries) total += entry.count;
+  std::sort(entries.begin(), entries.end(), [](const ParetoEntry &a, const ParetoEntry &b) {
     if (a.count != b.count) return a.count > b.count;
     return std::tie(a.row, a.col, a.channel) < std::tie(b.row, b.col, b.channel);
   });
   if (limit >= 0 && entries.size() > static_cast<std::size_t>(limit)) entries.resize(static_cast<std::size_t>(limit));
   std::int64_t running = 0;
-  for (ParetoEntry& entry : entries) {
+  for (ParetoEntry &entry : entries) {
     running += entry.count;
     entry.share = total == 0 ? 0.0 : static_cast<double>(entry.count) / static_cast<double>(total);
     entry.cumulativeShare = total == 0 ? 0.0 : static_cast<double>(running) / static_cast<double>(total);
   }
 }
 
-void FillHistogram(Histogram& histogram, const std::vector<int>& values, int bins) {
+void FillHistogram(Histogram &histogram, const std::vector<int> &values, int bins) {
   histogram.n = static_cast<int>(values.size());
   if (!values.empty()) {
     double sum = 0;
@@ -170,8 +170,8 @@ void FillHistogram(Histogram& histogram, const std::vector<int>& values, int bin
   }
   histogram.cpk = Cpk(histogram.n, histogram.mean, histogram.stddev, histogram.low, histogram.high);
   if (values.empty() && !histogram.low) return;
-  // Whole numbers per bin, so every bin holds the same count of possible values; the range
-  // covers the values and both limits.
+  // Whole numbers per bin, so every bin holds the same count of possible
+  // values; the range covers the values and both limits.
   int lowest = values.empty() ? static_cast<int>(*histogram.low) : *std::min_element(values.begin(), values.end());
   int highest = values.empty() ? static_cast<int>(*histogram.high) : *std::max_element(values.begin(), values.end());
   if (histogram.low) lowest = std::min(lowest, static_cast<int>(*histogram.low));
@@ -184,9 +184,10 @@ void FillHistogram(Histogram& histogram, const std::vector<int>& values, int bin
   for (int value : values) ++histogram.bins[static_cast<std::size_t>((value - lowest) / width)];
 }
 
-// Every channel of the set's measured cells, lowest Cpk first, then those without one.
-std::vector<ChannelCapability> CapabilityTable(const LimitSet& limits, const std::vector<Sums>& sums,
-                                               const std::vector<int>& failures) {
+// Every channel of the set's measured cells, lowest Cpk first, then those
+// without one.
+std::vector<ChannelCapability> CapabilityTable(const LimitSet &limits, const std::vector<Sums> &sums,
+                                               const std::vector<int> &failures) {
   std::vector<ChannelCapability> table;
   for (int row = 0; row < limits.rows; ++row) {
     for (int col = 0; col < limits.cols; ++col) {
@@ -206,18 +207,61 @@ std::vector<ChannelCapability> CapabilityTable(const LimitSet& limits, const std
       }
     }
   }
-  std::stable_sort(table.begin(), table.end(), [](const ChannelCapability& a, const ChannelCapability& b) {
+  std::stable_sort(table.begin(), table.end(), [](const ChannelCapability &a, const ChannelCapability &b) {
     if (a.cpk.has_value() != b.cpk.has_value()) return a.cpk.has_value();
     return a.cpk && *a.cpk < *b.cpk;
   });
   return table;
 }
 
+// The rest values of one cell as the store's version keeps them.
+bool RestsOf(const QByteArray &blob, int version, std::array<std::uint16_t, kChannels> &rests) {
+  return version >= 2 ? CellBlob::UnpackRests(blob, rests) : CellBlob::RestsOfChannels(blob, rests);
+}
+
+std::optional<std::size_t> FirstChannel(const LimitSet &limits, int row, int col) {
+  if (row < 0 || row >= limits.rows || col < 0 || col >= limits.cols) return std::nullopt;
+  return static_cast<std::size_t>((row * limits.cols + col) * kChannels);
+}
+
+void TakeSums(const ChannelSums &total, const LimitSet &limits, std::vector<Sums> &sums, std::vector<int> &failures) {
+  for (int row = 0; row < limits.rows; ++row) {
+    for (int col = 0; col < limits.cols; ++col) {
+      const std::size_t first = *FirstChannel(limits, row, col);
+      for (int channel = 0; channel < kChannels; ++channel) {
+        const ChannelSums::Channel &at = total.At(row, col, channel);
+        sums[first + channel] = {total.Records(), static_cast<double>(at.sum), static_cast<double>(at.squares)};
+        failures[first + channel] = static_cast<int>(at.failures[0] + at.failures[1] + at.failures[2]);
+      }
+    }
+  }
+}
+
+// Rows of (row, col, rests blob).
+void AddRests(QSqlQuery &cells, int version, const LimitSet &limits, std::vector<Sums> &sums) {
+  std::array<std::uint16_t, kChannels> rests{};
+  while (cells.next()) {
+    const std::optional<std::size_t> first = FirstChannel(limits, cells.value(0).toInt(), cells.value(1).toInt());
+    if (!first || !RestsOf(cells.value(2).toByteArray(), version, rests)) continue;
+    for (int channel = 0; channel < kChannels; ++channel) sums[*first + channel].Add(rests[channel]);
+  }
+}
+
+// Rows of (row, col, channel, count).
+void AddFailures(QSqlQuery &failing, const LimitSet &limits, std::vector<int> &failures) {
+  while (failing.next()) {
+    const std::optional<std::size_t> first = FirstChannel(limits, failing.value(0).toInt(), failing.value(1).toInt());
+    const int channel = failing.value(2).toInt();
+    if (first && channel >= 0 && channel < kChannels) failures[*first + channel] += failing.value(3).toInt();
+  }
+}
+
 }  // namespace
 
-RecordQuery::RecordQuery(QSqlDatabase& db) : m_db(db) {}
+RecordQuery::RecordQuery(QSqlDatabase &db) : m_db(db) {}
 
-std::optional<std::vector<HistoryRow>> RecordQuery::History(const QueryFilter& filter, int limit, QString& error) {
+std::optional<std::vector<HistoryRow>> RecordQuery::History(const QueryFilter &filter, int limit, QString &error) {
+  if (!Ready(error)) return std::nullopt;
   const FilterSql where(filter, QStringLiteral("r"));
   QSqlQuery query(m_db);
   if (!Run(query,
@@ -248,20 +292,22 @@ std::optional<std::vector<HistoryRow>> RecordQuery::History(const QueryFilter& f
   return rows;
 }
 
-std::optional<std::vector<YieldPoint>> RecordQuery::Yield(const QueryFilter& filter, YieldPeriod period,
-                                                          QString& error) {
-  // Every judged attempt of the serials that had one in the period, so the first and last
-  // attempt of each are known even when they lie outside it.
+std::optional<std::vector<YieldPoint>> RecordQuery::Yield(const QueryFilter &filter, YieldPeriod period,
+                                                          QString &error) {
+  if (!Ready(error)) return std::nullopt;
+  // Every judged attempt of the serials that had one in the period, so the
+  // first and last attempt of each are known even when they lie outside it.
   const int others = FilterSql::kSerial | FilterSql::kStation | FilterSql::kFingerprint;
   const FilterSql outer(filter, QStringLiteral("r"), others);
-  QString statement = QStringLiteral("SELECT r.serial, r.verdict, r.end_ms FROM records r WHERE 1 = 1") + kJudged +
-                      outer.And();
+  QString statement =
+      QStringLiteral("SELECT r.serial, r.verdict, r.end_ms FROM records r WHERE 1 = 1") + kJudged + outer.And();
   QVariantList values = outer.Values();
   if (filter.fromMs || filter.toMs) {
     const FilterSql inner(filter, QStringLiteral("s"), others | FilterSql::kTime);
     const FilterSql time(filter, QStringLiteral("r"), FilterSql::kTime);
-    statement += QStringLiteral(" AND (r.serial IN (SELECT s.serial FROM records s WHERE s.serial <> '' AND "
-                                "s.verdict IN ('PASS', 'FAIL')") +
+    statement += QStringLiteral(
+                     " AND (r.serial IN (SELECT s.serial FROM records s WHERE s.serial <> '' AND s.verdict IN ('PASS', "
+                     "'FAIL')") +
                  inner.And() + QStringLiteral(") OR (r.serial = ''") + time.And() + QStringLiteral("))");
     values += inner.Values();
     values += time.Values();
@@ -274,7 +320,7 @@ std::optional<std::vector<YieldPoint>> RecordQuery::Yield(const QueryFilter& fil
   PeriodCutter cutter(period);
   auto count = [&](std::int64_t firstEndMs, bool firstPassed, bool lastPassed) {
     if ((filter.fromMs && firstEndMs < *filter.fromMs) || (filter.toMs && firstEndMs >= *filter.toMs)) return;
-    YieldPoint& point = points[cutter.Start(firstEndMs)];
+    YieldPoint &point = points[cutter.Start(firstEndMs)];
     ++point.panels;
     point.firstPassPassed += firstPassed;
     point.finalPassed += lastPassed;
@@ -304,7 +350,7 @@ std::optional<std::vector<YieldPoint>> RecordQuery::Yield(const QueryFilter& fil
   if (open) count(firstEnd, firstPassed, lastPassed);
 
   std::vector<YieldPoint> result;
-  for (auto& [start, point] : points) {
+  for (auto &[start, point] : points) {
     point.startMs = start;
     point.firstPassYield = Ratio(point.firstPassPassed, point.panels);
     point.finalYield = Ratio(point.finalPassed, point.panels);
@@ -313,62 +359,187 @@ std::optional<std::vector<YieldPoint>> RecordQuery::Yield(const QueryFilter& fil
   return result;
 }
 
-std::optional<std::vector<ParetoEntry>> RecordQuery::Pareto(const QueryFilter& filter, int limit, QString& error) {
-  const FilterSql where(filter, QStringLiteral("r"));
-  QSqlQuery query(m_db);
-  if (!Run(query,
-           QStringLiteral("SELECT f.row, f.col, f.channel, f.reason, count(*) FROM record_failures f "
-                          "JOIN records r ON r.id = f.record_id WHERE 1 = 1") +
-               where.And() + QStringLiteral(" GROUP BY f.row, f.col, f.channel, f.reason"),
-           where.Values(), error)) {
-    return std::nullopt;
+bool RecordQuery::Ready(QString &error) {
+  if (!m_version) {
+    const std::optional<int> version = RecordTables::Version(m_db, error);
+    if (!version) return false;
+    if (*version == 0) {
+      error = QStringLiteral("the database holds no records tables");
+      return false;
+    }
+    if (*version > Schema::kVersion) {
+      error = QStringLiteral("its schema version %1 is newer than this program's %2; use a newer program")
+                  .arg(*version)
+                  .arg(Schema::kVersion);
+      return false;
+    }
+    m_version = *version;
   }
-  std::map<std::tuple<int, int, int>, ParetoEntry> byChannel;
+  return true;
+}
+
+// The hourly sums answer a filter of whole hours by time, station and limit
+// set; serial and verdict need the records themselves.
+bool RecordQuery::UsesSums(const QueryFilter &filter) const {
+  auto whole = [](const std::optional<std::int64_t> &ms) { return !ms || SummaryTables::PeriodOf(*ms) == *ms; };
+  return m_version >= 2 && filter.serial.isEmpty() && !filter.verdict && whole(filter.fromMs) && whole(filter.toMs);
+}
+
+bool RecordQuery::ReadSums(const QueryFilter &filter,
+                           const std::function<void(const QString &, const ChannelSums &)> &use, QString &error) {
+  QString statement = QStringLiteral("SELECT limits_fingerprint, rows, cols, sums FROM channel_sums WHERE 1 = 1");
+  QVariantList values;
+  if (filter.fromMs) {
+    statement += QStringLiteral(" AND period_ms >= ?");
+    values << QVariant::fromValue<qint64>(*filter.fromMs);
+  }
+  if (filter.toMs) {
+    statement += QStringLiteral(" AND period_ms < ?");
+    values << QVariant::fromValue<qint64>(*filter.toMs);
+  }
+  const FilterSql others(filter, QString(), FilterSql::kStation | FilterSql::kFingerprint);
+  QSqlQuery query(m_db);
+  if (!Run(query, statement + others.And(), values + others.Values(), error)) return false;
   while (query.next()) {
-    const std::optional<Reason> reason = RecordText::ToReason(query.value(3).toString());
-    if (!reason) continue;
-    const int row = query.value(0).toInt();
-    const int col = query.value(1).toInt();
-    const int channel = query.value(2).toInt();
-    ParetoEntry& entry = byChannel[{row, col, channel}];
+    const std::optional<ChannelSums> sums =
+        ChannelSums::Unpack(query.value(3).toByteArray(), query.value(1).toInt(), query.value(2).toInt());
+    if (!sums) {
+      error = QStringLiteral("the channel sums of the limit set %1 are damaged").arg(query.value(0).toString());
+      return false;
+    }
+    use(query.value(0).toString(), *sums);
+  }
+  return true;
+}
+
+// The filter's limit set, or the one most judged records of the filter were
+// tested against; empty when no judged record matches.
+std::optional<QString> RecordQuery::ChosenFingerprint(const QueryFilter &filter, QString &error) {
+  if (!filter.fingerprint.isEmpty()) return filter.fingerprint;
+  std::map<QString, std::int64_t> counts;
+  if (UsesSums(filter)) {
+    if (!ReadSums(
+            filter, [&](const QString &fingerprint, const ChannelSums &sums) { counts[fingerprint] += sums.Records(); },
+            error)) {
+      return std::nullopt;
+    }
+  } else {
+    const FilterSql where(filter, QStringLiteral("r"));
+    QSqlQuery query(m_db);
+    if (!Run(query,
+             QStringLiteral("SELECT r.limits_fingerprint, count(*) FROM records r WHERE 1 = 1") + kJudged +
+                 where.And() + QStringLiteral(" GROUP BY r.limits_fingerprint"),
+             where.Values(), error)) {
+      return std::nullopt;
+    }
+    while (query.next()) counts[query.value(0).toString()] += query.value(1).toLongLong();
+  }
+  QString chosen;
+  std::int64_t most = 0;
+  for (const auto &[fingerprint, count] : counts) {
+    if (count > most) {
+      most = count;
+      chosen = fingerprint;
+    }
+  }
+  return chosen;
+}
+
+std::optional<std::vector<ParetoEntry>> RecordQuery::Pareto(const QueryFilter &filter, int limit, QString &error) {
+  if (!Ready(error)) return std::nullopt;
+  std::map<std::tuple<int, int, int>, ParetoEntry> byChannel;
+  auto add = [&](int row, int col, int channel, Reason reason, int n) {
+    ParetoEntry &entry = byChannel[{row, col, channel}];
     entry.row = row;
     entry.col = col;
     entry.channel = channel;
-    const int n = query.value(4).toInt();
     entry.count += n;
-    entry.byReason[static_cast<std::size_t>(*reason)] += n;
+    entry.byReason[static_cast<std::size_t>(reason)] += n;
+  };
+  if (UsesSums(filter)) {
+    const bool read = ReadSums(
+        filter,
+        [&](const QString &, const ChannelSums &sums) {
+          for (int row = 0; row < sums.Rows(); ++row) {
+            for (int col = 0; col < sums.Cols(); ++col) {
+              for (int channel = 0; channel < kChannels; ++channel) {
+                const ChannelSums::Channel &at = sums.At(row, col, channel);
+                for (std::size_t reason = 0; reason < at.failures.size(); ++reason) {
+                  if (at.failures[reason] != 0) {
+                    add(row, col, channel, static_cast<Reason>(reason), static_cast<int>(at.failures[reason]));
+                  }
+                }
+              }
+            }
+          }
+        },
+        error);
+    if (!read) return std::nullopt;
+  } else {
+    const FilterSql where(filter, QStringLiteral("r"));
+    QSqlQuery query(m_db);
+    if (!Run(query,
+             QStringLiteral("SELECT f.row, f.col, f.channel, f.reason, count(*) FROM record_failures f JOIN records r "
+                            "ON r.id = f.record_id WHERE 1 = 1") +
+                 kJudged + where.And() + QStringLiteral(" GROUP BY f.row, f.col, f.channel, f.reason"),
+             where.Values(), error)) {
+      return std::nullopt;
+    }
+    while (query.next()) {
+      const std::optional<Reason> reason = RecordText::ToReason(query.value(3).toString());
+      if (reason)
+        add(query.value(0).toInt(), query.value(1).toInt(), query.value(2).toInt(), *reason, query.value(4).toInt());
+    }
   }
   std::vector<ParetoEntry> entries;
-  for (auto& [key, entry] : byChannel) entries.push_back(entry);
+  for (auto &[key, entry] : byChannel) entries.push_back(entry);
   RankAndShare(entries, limit);
   return entries;
 }
 
-std::optional<std::vector<ParetoEntry>> RecordQuery::CellPareto(const QueryFilter& filter, int limit,
-                                                                QString& error) {
-  const FilterSql where(filter, QStringLiteral("r"));
-  QSqlQuery query(m_db);
-  if (!Run(query,
-           QStringLiteral("SELECT f.row, f.col, count(DISTINCT f.record_id) FROM record_failures f "
-                          "JOIN records r ON r.id = f.record_id WHERE 1 = 1") +
-               where.And() + QStringLiteral(" GROUP BY f.row, f.col"),
-           where.Values(), error)) {
-    return std::nullopt;
+std::optional<std::vector<ParetoEntry>> RecordQuery::CellPareto(const QueryFilter &filter, int limit, QString &error) {
+  if (!Ready(error)) return std::nullopt;
+  std::map<std::pair<int, int>, int> byCell;
+  if (UsesSums(filter)) {
+    const bool read = ReadSums(
+        filter,
+        [&](const QString &, const ChannelSums &sums) {
+          for (int row = 0; row < sums.Rows(); ++row) {
+            for (int col = 0; col < sums.Cols(); ++col) {
+              if (sums.FailedRecords(row, col) != 0)
+                byCell[{row, col}] += static_cast<int>(sums.FailedRecords(row, col));
+            }
+          }
+        },
+        error);
+    if (!read) return std::nullopt;
+  } else {
+    const FilterSql where(filter, QStringLiteral("r"));
+    QSqlQuery query(m_db);
+    if (!Run(query,
+             QStringLiteral("SELECT f.row, f.col, count(DISTINCT f.record_id) FROM record_failures f JOIN records r ON "
+                            "r.id = f.record_id WHERE 1 = 1") +
+                 kJudged + where.And() + QStringLiteral(" GROUP BY f.row, f.col"),
+             where.Values(), error)) {
+      return std::nullopt;
+    }
+    while (query.next()) byCell[{query.value(0).toInt(), query.value(1).toInt()}] += query.value(2).toInt();
   }
   std::vector<ParetoEntry> entries;
-  while (query.next()) {
+  for (const auto &[cell, count] : byCell) {
     ParetoEntry entry;
-    entry.row = query.value(0).toInt();
-    entry.col = query.value(1).toInt();
+    entry.row = cell.first;
+    entry.col = cell.second;
     entry.channel = -1;
-    entry.count = query.value(2).toInt();
+    entry.count = count;
     entries.push_back(entry);
   }
   RankAndShare(entries, limit);
   return entries;
 }
 
-std::optional<std::vector<QString>> RecordQuery::Stations(QString& error) {
+std::optional<std::vector<QString>> RecordQuery::Stations(QString &error) {
+  if (!Ready(error)) return std::nullopt;
   QSqlQuery query(m_db);
   if (!Run(query, QStringLiteral("SELECT DISTINCT station FROM records ORDER BY station"), {}, error)) {
     return std::nullopt;
@@ -378,7 +549,8 @@ std::optional<std::vector<QString>> RecordQuery::Stations(QString& error) {
   return stations;
 }
 
-std::optional<std::vector<QString>> RecordQuery::Fingerprints(const QueryFilter& filter, QString& error) {
+std::optional<std::vector<QString>> RecordQuery::Fingerprints(const QueryFilter &filter, QString &error) {
+  if (!Ready(error)) return std::nullopt;
   const FilterSql where(filter, QStringLiteral("r"));
   QSqlQuery query(m_db);
   if (!Run(query,
@@ -392,86 +564,86 @@ std::optional<std::vector<QString>> RecordQuery::Fingerprints(const QueryFilter&
   return fingerprints;
 }
 
-std::optional<Histogram> RecordQuery::ChannelHistogram(const QueryFilter& filter, ChannelKey key, int bins,
-                                                        QString& error) {
-  QueryFilter chosen = filter;
-  if (chosen.fingerprint.isEmpty()) {
-    const std::optional<std::vector<QString>> fingerprints = Fingerprints(filter, error);
-    if (!fingerprints) return std::nullopt;
-    if (!fingerprints->empty()) chosen.fingerprint = fingerprints->front();
-  }
+// The rest values of judged records, by cell: the narrow table from version 2
+// on, the cells' full channel blobs before.
+QString RecordQuery::RestsSource() const {
+  return m_version >= 2
+             ? QStringLiteral(
+                   "SELECT x.row, x.col, x.rests FROM record_rests x JOIN records r ON r.id = x.record_id WHERE 1 = 1")
+             : QStringLiteral(
+                   "SELECT x.row, x.col, x.channels FROM record_cells x JOIN records r ON r.id = x.record_id WHERE 1 = "
+                   "1") +
+                   kJudged;
+}
+
+std::optional<Histogram> RecordQuery::ChannelHistogram(const QueryFilter &filter, ChannelKey key, int bins,
+                                                       QString &error) {
+  if (!Ready(error)) return std::nullopt;
+  const std::optional<QString> fingerprint = ChosenFingerprint(filter, error);
+  if (!fingerprint) return std::nullopt;
   Histogram histogram;
   histogram.key = key;
-  histogram.fingerprint = chosen.fingerprint;
-  if (chosen.fingerprint.isEmpty() || key.channel < 0 || key.channel >= kChannels) return histogram;
-  const std::optional<LimitSet> limits = LoadLimitSet(m_db, chosen.fingerprint, error);
+  histogram.fingerprint = *fingerprint;
+  if (fingerprint->isEmpty() || key.channel < 0 || key.channel >= kChannels) return histogram;
+  const std::optional<LimitSet> limits = LoadLimitSet(m_db, *fingerprint, error);
   if (!limits) return std::nullopt;
   std::tie(histogram.low, histogram.high) = limits->Limits(key);
 
-  const FilterSql where(chosen, QStringLiteral("r"));
+  QueryFilter chosen = filter;
+  chosen.fingerprint = *fingerprint;
+  // The time terms on the rests' own end times keep the read within the cell's
+  // range of them.
+  const FilterSql time(chosen, QStringLiteral("x"), FilterSql::kTime);
+  const FilterSql others(chosen, QStringLiteral("r"), FilterSql::kAll & ~FilterSql::kTime);
   QSqlQuery query(m_db);
-  if (!Run(query,
-           QStringLiteral("SELECT c.channels FROM record_cells c JOIN records r ON r.id = c.record_id "
-                          "WHERE c.row = ? AND c.col = ?") +
-               kJudged + where.And(),
-           QVariantList{key.row, key.col} + where.Values(), error)) {
+  if (!Run(query, RestsSource() + QStringLiteral(" AND x.row = ? AND x.col = ?") + time.And() + others.And(),
+           QVariantList{key.row, key.col} + time.Values() + others.Values(), error)) {
     return std::nullopt;
   }
   std::vector<int> values;
+  std::array<std::uint16_t, kChannels> rests{};
   while (query.next()) {
-    const QByteArray blob = query.value(0).toByteArray();
-    if (blob.size() == CellBlob::kChannelsSize) values.push_back(RestOf(blob, key.channel));
+    if (RestsOf(query.value(2).toByteArray(), *m_version, rests)) values.push_back(rests[key.channel]);
   }
   FillHistogram(histogram, values, bins);
   return histogram;
 }
 
-std::optional<std::vector<ChannelCapability>> RecordQuery::Capabilities(const QueryFilter& filter, QString& error) {
-  QueryFilter chosen = filter;
-  if (chosen.fingerprint.isEmpty()) {
-    const std::optional<std::vector<QString>> fingerprints = Fingerprints(filter, error);
-    if (!fingerprints) return std::nullopt;
-    if (fingerprints->empty()) return std::vector<ChannelCapability>{};
-    chosen.fingerprint = fingerprints->front();
-  }
-  const std::optional<LimitSet> limits = LoadLimitSet(m_db, chosen.fingerprint, error);
+std::optional<std::vector<ChannelCapability>> RecordQuery::Capabilities(const QueryFilter &filter, QString &error) {
+  if (!Ready(error)) return std::nullopt;
+  const std::optional<QString> fingerprint = ChosenFingerprint(filter, error);
+  if (!fingerprint) return std::nullopt;
+  if (fingerprint->isEmpty()) return std::vector<ChannelCapability>{};
+  const std::optional<LimitSet> limits = LoadLimitSet(m_db, *fingerprint, error);
   if (!limits) return std::nullopt;
+  QueryFilter chosen = filter;
+  chosen.fingerprint = *fingerprint;
 
-  const std::size_t cellCount = limits->cells.size();
-  std::vector<Sums> sums(cellCount * kChannels);
-  std::vector<int> failures(cellCount * kChannels, 0);
-  auto index = [&](int row, int col, int channel) -> std::optional<std::size_t> {
-    if (!limits->Cell(row, col) || channel < 0 || channel >= kChannels) return std::nullopt;
-    return static_cast<std::size_t>((row * limits->cols + col) * kChannels + channel);
-  };
-
+  const std::size_t count = limits->cells.size() * kChannels;
+  std::vector<Sums> sums(count);
+  std::vector<int> failures(count, 0);
+  if (UsesSums(chosen)) {
+    ChannelSums total(limits->rows, limits->cols);
+    if (!ReadSums(
+            chosen, [&](const QString &, const ChannelSums &part) { total.Merge(part); }, error)) {
+      return std::nullopt;
+    }
+    TakeSums(total, *limits, sums, failures);
+    return CapabilityTable(*limits, sums, failures);
+  }
   const FilterSql where(chosen, QStringLiteral("r"));
   QSqlQuery cells(m_db);
-  if (!Run(cells,
-           QStringLiteral("SELECT c.row, c.col, c.channels FROM record_cells c JOIN records r ON r.id = c.record_id "
-                          "WHERE 1 = 1") +
-               kJudged + where.And(),
-           where.Values(), error)) {
-    return std::nullopt;
-  }
-  while (cells.next()) {
-    const QByteArray blob = cells.value(2).toByteArray();
-    if (blob.size() != CellBlob::kChannelsSize || !index(cells.value(0).toInt(), cells.value(1).toInt(), 0)) continue;
-    const std::size_t first = *index(cells.value(0).toInt(), cells.value(1).toInt(), 0);
-    for (int channel = 0; channel < kChannels; ++channel) sums[first + channel].Add(RestOf(blob, channel));
-  }
+  if (!Run(cells, RestsSource() + where.And(), where.Values(), error)) return std::nullopt;
+  AddRests(cells, *m_version, *limits, sums);
   QSqlQuery failing(m_db);
   if (!Run(failing,
-           QStringLiteral("SELECT f.row, f.col, f.channel, count(*) FROM record_failures f "
-                          "JOIN records r ON r.id = f.record_id WHERE 1 = 1") +
+           QStringLiteral("SELECT f.row, f.col, f.channel, count(*) FROM record_failures f JOIN records r ON r.id = "
+                          "f.record_id WHERE 1 = 1") +
                kJudged + where.And() + QStringLiteral(" GROUP BY f.row, f.col, f.channel"),
            where.Values(), error)) {
     return std::nullopt;
   }
-  while (failing.next()) {
-    const auto at = index(failing.value(0).toInt(), failing.value(1).toInt(), failing.value(2).toInt());
-    if (at) failures[*at] += failing.value(3).toInt();
-  }
+  AddFailures(failing, *limits, failures);
   return CapabilityTable(*limits, sums, failures);
 }
 

@@ -7,6 +7,7 @@
 #include "records/cellblob.h"
 #include "records/recordtext.h"
 #include "records/schema.h"
+#include "records/summarytables.h"
 
 namespace records {
 namespace {
@@ -199,9 +200,9 @@ bool RecordTables::Migrate(QSqlDatabase& db, QString& error) {
     return false;
   }
   for (int step = *version; step < Schema::kVersion; ++step) {
-    const QStringList statements = steps[step] + Schema::SetVersionStatements(step + 1);
     const bool done = InTransaction(db, error, [&] {
-      for (const QString& statement : statements) {
+      if (!RunMigrationStep(db, step, error)) return false;
+      for (const QString& statement : Schema::SetVersionStatements(step + 1)) {
         if (!RunPlain(db, statement, error)) return false;
       }
       return true;
@@ -211,12 +212,25 @@ bool RecordTables::Migrate(QSqlDatabase& db, QString& error) {
   return true;
 }
 
+bool RecordTables::RunMigrationStep(QSqlDatabase& db, int step, QString& error) {
+  const QList<QStringList> steps = Schema::MigrationSteps(db.driverName());
+  if (step < 0 || step >= steps.size()) {
+    error = QStringLiteral("no migration step %1 for the driver %2").arg(step).arg(db.driverName());
+    return false;
+  }
+  for (const QString& statement : steps.at(step)) {
+    if (!RunPlain(db, statement, error)) return false;
+  }
+  return step != 1 || SummaryTables::Backfill(db, error);
+}
+
 bool RecordTables::Insert(QSqlDatabase& db, const Record& record, QString& error) {
   error.clear();
   return InTransaction(db, error, [&] {
     if (!InsertLimits(db, record, error)) return false;
     if (!InsertHead(db, record, error)) return error.isEmpty();  // already stored: nothing more to add
-    return InsertCells(db, record, error) && InsertFailures(db, record, error);
+    return InsertCells(db, record, error) && InsertFailures(db, record, error) &&
+           SummaryTables::Add(db, record, error);
   });
 }
 

@@ -133,7 +133,7 @@ bool WantsWindow(int argc, char** argv) {
 
 // Which store the window opens: the server or file named on the command line, else the server
 // of the settings file, else the file of the settings file (by default the station's own).
-int RunWindow(const QCommandLineParser& parser, const records::RecordSettings& settings) {
+int RunWindow(const QCommandLineParser& parser, const QString& settingsFile, const records::RecordSettings& settings) {
   std::optional<resources::Language> language;
   if (parser.isSet(QStringLiteral("lang"))) {
     const QString code = Option(parser, "lang");
@@ -149,7 +149,7 @@ int RunWindow(const QCommandLineParser& parser, const records::RecordSettings& s
   QString server = Option(parser, "records-server");
   const bool fileNamed = parser.isSet(QStringLiteral("records"));
   if (server.isEmpty() && !fileNamed) server = settings.serverUrl;
-  tools::RecordsWindow window(fileNamed ? Option(parser, "records") : settings.recordsFile, server);
+  tools::RecordsWindow window(fileNamed ? Option(parser, "records") : settings.recordsFile, server, settingsFile);
   window.show();
   return QApplication::exec();
 }
@@ -165,9 +165,10 @@ int main(int argc, char** argv) {
   AddOptions(parser);
   parser.process(*app);
 
-  const records::RecordSettings settings = records::RecordSettings::FromFile(records::RecordSettings::DefaultSettingsFile());
+  const QString settingsFile = records::RecordSettings::DefaultSettingsFile();
+  const records::RecordSettings settings = records::RecordSettings::FromFile(settingsFile);
   const QStringList positional = parser.positionalArguments();
-  if (positional.isEmpty()) return RunWindow(parser, settings);
+  if (positional.isEmpty()) return RunWindow(parser, settingsFile, settings);
   const QString command = positional.value(0);
   if (positional.size() != 1 || (command != QLatin1String("export") && command != QLatin1String("summary"))) {
     return Fail(QStringLiteral("give one command: export or summary (see --help)"), 2);
@@ -178,7 +179,7 @@ int main(int argc, char** argv) {
 
   const QString file = parser.isSet(QStringLiteral("records")) ? Option(parser, "records") : settings.recordsFile;
   tools::RecordsDatabase database;
-  if (!database.Open(file, Option(parser, "records-server"))) return Fail(database.Error());
+  if (!database.Open(file, Option(parser, "records-server"), settingsFile)) return Fail(database.Error());
   return command == QLatin1String("export") ? Export(parser, database.Database(), filter)
                                             : Summary(database.Database(), filter);
 }

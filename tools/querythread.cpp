@@ -22,10 +22,10 @@ QueryThread::~QueryThread() {
   m_thread.wait();
 }
 
-void QueryThread::Open(const QString& file, const QString& serverUrl) {
-  QMetaObject::invokeMethod(m_context, [this, file, serverUrl] {
+void QueryThread::Open(const QString& file, const QString& serverUrl, const QString& settingsFile) {
+  QMetaObject::invokeMethod(m_context, [this, file, serverUrl, settingsFile] {
     auto database = std::make_unique<RecordsDatabase>();
-    if (database->Open(file, serverUrl)) {
+    if (database->Open(file, serverUrl, settingsFile)) {
       m_database = std::move(database);
       emit Opened();
     } else {

@@ -25,8 +25,9 @@ class QueryThread : public QObject {
   QueryThread(const QueryThread&) = delete;
   QueryThread& operator=(const QueryThread&) = delete;
 
-  // Opens the server when `serverUrl` is set, otherwise the file; Opened or Refused follows.
-  void Open(const QString& file, const QString& serverUrl);
+  // Opens the server when `serverUrl` is set (its password may come from `settingsFile`),
+  // otherwise the file; Opened or Refused follows.
+  void Open(const QString& file, const QString& serverUrl, const QString& settingsFile);
   // Runs `job` on the thread once the store is open; jobs posted to a refused store never run.
   void Post(Job job);
   int Pending() const { return m_pending; }

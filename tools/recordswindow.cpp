@@ -30,7 +30,8 @@ constexpr int kRowsWithProgress = 2000;
 
 }  // namespace
 
-RecordsWindow::RecordsWindow(const QString& file, const QString& serverUrl, QWidget* parent)
+RecordsWindow::RecordsWindow(const QString& file, const QString& serverUrl, const QString& settingsFile,
+                             QWidget* parent)
     : QMainWindow(parent), m_source(serverUrl.isEmpty() ? file : serverUrl), m_queries(std::make_unique<QueryThread>()) {
   setWindowTitle(tr("测试记录 - %1").arg(m_source));
   m_filters = new FilterBar(this);
@@ -84,7 +85,7 @@ RecordsWindow::RecordsWindow(const QString& file, const QString& serverUrl, QWid
   connect(m_queries.get(), &QueryThread::PendingChanged, this, [this](int pending) { m_progress->setVisible(pending > 0); });
   connect(m_queries.get(), &QueryThread::Opened, this, &RecordsWindow::Opened);
   connect(m_queries.get(), &QueryThread::Refused, this, &RecordsWindow::ShowRefusal);
-  m_queries->Open(file, serverUrl);
+  m_queries->Open(file, serverUrl, settingsFile);
 }
 
 // The query thread ends first: no answer then arrives for a view that is being taken down.

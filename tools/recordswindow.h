@@ -27,8 +27,10 @@ class RecordsWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  // Opens the server when `serverUrl` is set, otherwise `file`.
-  RecordsWindow(const QString& file, const QString& serverUrl, QWidget* parent = nullptr);
+  // Opens the server when `serverUrl` is set (a password may come from `settingsFile`),
+  // otherwise `file`.
+  RecordsWindow(const QString& file, const QString& serverUrl, const QString& settingsFile = {},
+                QWidget* parent = nullptr);
   ~RecordsWindow() override;
 
   FilterBar& Filters() { return *m_filters; }
