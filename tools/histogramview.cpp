@@ -142,15 +142,31 @@ void HistogramView::ShowHistogram(const records::Histogram& histogram) {
                                    ShownValues::Number(histogram.cpk, 2), ShownValues::Number(histogram.low, 0),
                                    ShownValues::Number(histogram.high, 0), histogram.fingerprint.left(12)));
   }
+  // Opens and shorts read far from the limits and would squeeze the rest into one bar: with
+  // both limits known the axis shows one limit span either side of them, and says how many
+  // values lie beyond.
+  const double dataLeft = histogram.binStart;
+  const double dataRight = histogram.binStart + histogram.binWidth * static_cast<double>(histogram.bins.size());
+  double left = dataLeft, right = dataRight;
+  if (histogram.low && histogram.high) {
+    const double span = std::max(1.0, *histogram.high - *histogram.low);
+    left = std::max(dataLeft, *histogram.low - span);
+    right = std::min(dataRight, *histogram.high + span);
+  }
   auto* chart = new QChart;
   auto* outline = new QLineSeries;
-  int most = 1;
+  int most = 1, beyond = 0;
   for (size_t i = 0; i < histogram.bins.size(); ++i) {
-    const double left = histogram.binStart + histogram.binWidth * static_cast<double>(i);
-    outline->append(left, 0);
-    outline->append(left, histogram.bins[i]);
-    outline->append(left + histogram.binWidth, histogram.bins[i]);
-    outline->append(left + histogram.binWidth, 0);
+    const double binLeft = histogram.binStart + histogram.binWidth * static_cast<double>(i);
+    const double binRight = binLeft + histogram.binWidth;
+    if (binRight <= left || binLeft >= right) {
+      beyond += histogram.bins[i];
+      continue;
+    }
+    outline->append(binLeft, 0);
+    outline->append(binLeft, histogram.bins[i]);
+    outline->append(binRight, histogram.bins[i]);
+    outline->append(binRight, 0);
     most = std::max(most, histogram.bins[i]);
   }
   auto* area = new QAreaSeries(outline);
@@ -159,8 +175,6 @@ void HistogramView::ShowHistogram(const records::Histogram& histogram) {
   area->setPen(QPen(QColor(0x1b, 0x4f, 0x75), 1));
   chart->addSeries(area);
   const double top = most * 1.1;
-  double left = histogram.binStart;
-  double right = histogram.binStart + histogram.binWidth * static_cast<double>(histogram.bins.size());
   std::vector<QLineSeries*> markers;
   if (histogram.low) markers.push_back(Marker(tr("下限"), *histogram.low, top, QColor(0xd7, 0x19, 0x1c), Qt::SolidLine));
   if (histogram.high) markers.push_back(Marker(tr("上限"), *histogram.high, top, QColor(0xc0, 0x1f, 0xc0), Qt::SolidLine));
@@ -186,7 +200,7 @@ void HistogramView::ShowHistogram(const records::Histogram& histogram) {
     series->attachAxis(values);
     series->attachAxis(counts);
   }
-  chart->setTitle(channel);
+  chart->setTitle(beyond > 0 ? tr("%1（另有 %2 个值在图外）").arg(channel).arg(beyond) : channel);
   chart->legend()->setAlignment(Qt::AlignBottom);
   QChart* old = m_chart->chart();
   m_chart->setChart(chart);

@@ -2,6 +2,7 @@
 // shows them, and a store that cannot be read gives its message and is left as it was.
 #include <gtest/gtest.h>
 
+#include <QChartView>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -170,6 +171,9 @@ TEST_F(WindowTest, ParetoPutsTheMostFrequentFirstAndABarOpensItsHistogram) {
       << statistics.text().toStdString();
   EXPECT_TRUE(statistics.text().contains("平均值 502.5，标准差 574.46，Cpk -0.23，下限 900，上限 1100"))
       << statistics.text().toStdString();
+  // The two open readings lie far below the limits: the chart keeps to the limits and counts them.
+  const auto* chart = static_cast<QChartView*>(window->Histogram().Plot());
+  EXPECT_EQ(chart->chart()->title(), "单元 0,1 通道 4（另有 2 个值在图外）");
 }
 
 TEST_F(WindowTest, ChannelsAreListedByCpkLowestFirst) {

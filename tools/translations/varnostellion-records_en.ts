@@ -180,6 +180,10 @@
         <source>全部 %1 个通道，Cpk 最低的在前；双击一行查看其分布。</source>
         <translation>All %1 channels, lowest Cpk first; double-click a row for its histogram.</translation>
     </message>
+    <message>
+        <source>%1（另有 %2 个值在图外）</source>
+        <translation>%1 (%2 more values off the chart)</translation>
+    </message>
 </context>
 <context>
     <name>tools::HistoryView</name>
