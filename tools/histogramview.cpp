@@ -117,7 +117,7 @@ void HistogramView::AskHistogram() {
   Ask(
       tr("统计分布"),
       [filter = m_filter, key](QSqlDatabase& db, QString& error) {
-        return records::RecordQuery(db).ChannelHistogram(filter, key, kBins, error);
+        return records::RecordQuery(db).ChannelHistogram(filter, key, kQueriedBins, error);
       },
       [this](const records::Histogram& histogram) { ShowHistogram(histogram); }, kHistogram);
 }
@@ -153,21 +153,33 @@ void HistogramView::ShowHistogram(const records::Histogram& histogram) {
     left = std::max(dataLeft, *histogram.low - span);
     right = std::min(dataRight, *histogram.high + span);
   }
-  auto* chart = new QChart;
-  auto* outline = new QLineSeries;
-  int most = 1, beyond = 0;
+  // Asked finely over the whole data, the bins inside the shown range are joined into at most
+  // kShownBins bars.
+  size_t first = histogram.bins.size(), last = 0;
+  int beyond = 0;
   for (size_t i = 0; i < histogram.bins.size(); ++i) {
     const double binLeft = histogram.binStart + histogram.binWidth * static_cast<double>(i);
-    const double binRight = binLeft + histogram.binWidth;
-    if (binRight <= left || binLeft >= right) {
+    if (binLeft + histogram.binWidth <= left || binLeft >= right) {
       beyond += histogram.bins[i];
-      continue;
+    } else {
+      first = std::min(first, i);
+      last = i;
     }
+  }
+  auto* chart = new QChart;
+  auto* outline = new QLineSeries;
+  int most = 1;
+  const size_t join = first > last ? 1 : (last - first) / kShownBins + 1;
+  for (size_t i = first; i <= last && first <= last; i += join) {
+    int count = 0;
+    for (size_t k = i; k < i + join && k <= last; ++k) count += histogram.bins[k];
+    const double binLeft = histogram.binStart + histogram.binWidth * static_cast<double>(i);
+    const double binRight = binLeft + histogram.binWidth * static_cast<double>(join);
     outline->append(binLeft, 0);
-    outline->append(binLeft, histogram.bins[i]);
-    outline->append(binRight, histogram.bins[i]);
+    outline->append(binLeft, count);
+    outline->append(binRight, count);
     outline->append(binRight, 0);
-    most = std::max(most, histogram.bins[i]);
+    most = std::max(most, count);
   }
   auto* area = new QAreaSeries(outline);
   area->setName(tr("静态值分布"));
@@ -200,7 +212,7 @@ void HistogramView::ShowHistogram(const records::Histogram& histogram) {
     series->attachAxis(values);
     series->attachAxis(counts);
   }
-  chart->setTitle(beyond > 0 ? tr("%1（另有 %2 个值在图外）").arg(channel).arg(beyond) : channel);
+  chart->setTitle(beyond > 0 ? tr("%1（图外另有 %2 个值）").arg(channel).arg(beyond) : channel);
   chart->legend()->setAlignment(Qt::AlignBottom);
   QChart* old = m_chart->chart();
   m_chart->setChart(chart);

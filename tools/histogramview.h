@@ -17,7 +17,9 @@ class HistogramView : public RecordsView {
   Q_OBJECT
 
  public:
-  static constexpr int kBins = 40;
+  // Bins asked of the query over the channel's whole range, and the most bars shown.
+  static constexpr int kQueriedBins = 400;
+  static constexpr size_t kShownBins = 50;
   // The two answers of the view, asked independently.
   enum Kind { kHistogram = 0, kCapabilities = 1 };
 

@@ -173,7 +173,7 @@ TEST_F(WindowTest, ParetoPutsTheMostFrequentFirstAndABarOpensItsHistogram) {
       << statistics.text().toStdString();
   // The two open readings lie far below the limits: the chart keeps to the limits and counts them.
   const auto* chart = static_cast<QChartView*>(window->Histogram().Plot());
-  EXPECT_EQ(chart->chart()->title(), "单元 0,1 通道 4（另有 2 个值在图外）");
+  EXPECT_EQ(chart->chart()->title(), "单元 0,1 通道 4（图外另有 2 个值）");
 }
 
 TEST_F(WindowTest, ChannelsAreListedByCpkLowestFirst) {

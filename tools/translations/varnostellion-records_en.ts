@@ -181,8 +181,8 @@
         <translation>All %1 channels, lowest Cpk first; double-click a row for its histogram.</translation>
     </message>
     <message>
-        <source>%1（另有 %2 个值在图外）</source>
-        <translation>%1 (%2 more values off the chart)</translation>
+        <source>%1（图外另有 %2 个值）</source>
+        <translation>%1 (beyond the chart: %2)</translation>
     </message>
 </context>
 <context>
