@@ -91,13 +91,6 @@ void FilterBar::SetFingerprints(const std::vector<QString>& fingerprints) {
   SetChoices(m_fingerprint, fingerprints, 12);
 }
 
-void FilterBar::SetPeriod(qint64 fromMs, qint64 toMs) {
-  m_useFrom->setChecked(true);
-  m_from->setDateTime(QDateTime::fromMSecsSinceEpoch(fromMs));
-  m_useTo->setChecked(true);
-  m_to->setDateTime(QDateTime::fromMSecsSinceEpoch(toMs));
-}
-
 void FilterBar::SetSerial(const QString& serial) { m_serial->setText(serial); }
 
 }  // namespace tools

@@ -24,8 +24,6 @@ class FilterBar : public QWidget {
   // The choices of the station and limit-set lists; the current choice stays when still offered.
   void SetStations(const std::vector<QString>& stations);
   void SetFingerprints(const std::vector<QString>& fingerprints);
-  // For a period picked elsewhere (and for tests).
-  void SetPeriod(qint64 fromMs, qint64 toMs);
   void SetSerial(const QString& serial);
 
  signals:

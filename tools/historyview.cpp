@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "records/recordtext.h"
 #include "tools/resulttable.h"

@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
-#include <algorithm>
 
 #include "verdict/verdict.h"
 
@@ -21,7 +20,6 @@ QColor TextOn(const QColor& background) { return background.lightness() > 140 ? 
 }  // namespace
 
 PanelMap::PanelMap(QWidget* parent) : QWidget(parent) {
-  setMouseTracking(false);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 

@@ -30,7 +30,6 @@ class QueryThread : public QObject {
   void Open(const QString& file, const QString& serverUrl, const QString& settingsFile);
   // Runs `job` on the thread once the store is open; jobs posted to a refused store never run.
   void Post(Job job);
-  int Pending() const { return m_pending; }
 
  signals:
   void Opened();

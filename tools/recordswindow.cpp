@@ -100,7 +100,6 @@ void RecordsWindow::BuildMenus() {
 }
 
 QString RecordsWindow::StatusText() const { return m_status->text(); }
-bool RecordsWindow::Busy() const { return m_queries->Pending() > 0; }
 
 void RecordsWindow::Opened() {
   m_open = true;

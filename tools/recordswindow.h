@@ -43,8 +43,6 @@ class RecordsWindow : public QMainWindow {
   PeriodMapView& PeriodMap() { return *m_periodMap; }
   // The newest message of the status bar (a refusal or a failed query, or the store in use).
   QString StatusText() const;
-  // True while a query is running or waiting.
-  bool Busy() const;
 
   void ExportTable();
   void ExportPlot();

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
 
 #include "records/recordstore.h"
@@ -24,6 +25,7 @@
 #include "tools/historyview.h"
 #include "tools/panelmap.h"
 #include "tools/paretoview.h"
+#include "tools/querythread.h"
 #include "tools/periodmapview.h"
 #include "tools/recordswindow.h"
 #include "tools/recordview.h"
@@ -320,6 +322,49 @@ TEST_F(WindowTest, ExportWritesTheTableAsCsvAndThePlotAsPngOrPdf) {
   EXPECT_TRUE(Contents(pdf).startsWith("%PDF"));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral("pareto")).size(), 2);
   EXPECT_TRUE(prompts.messages.empty());
+}
+
+// The window's queries run off its thread, in order, on the one connection opened there; a
+// store that is refused runs none of them.
+TEST_F(WindowTest, QueriesRunInOrderOnAThreadOfTheirOwn) {
+  WriteKnownRecords();
+  std::vector<int> order;
+  std::vector<QThread*> threads;
+  std::vector<QString> connections;
+  int pending = -1;
+  bool opened = false;
+  {
+    QueryThread queries;
+    QObject::connect(&queries, &QueryThread::Opened, [&] { opened = true; });
+    QObject::connect(&queries, &QueryThread::PendingChanged, [&](int now) { pending = now; });
+    queries.Open(file, {}, {});
+    for (int i = 0; i < 3; ++i) {
+      queries.Post([&, i](QSqlDatabase& db) {
+        order.push_back(i);
+        threads.push_back(QThread::currentThread());
+        connections.push_back(db.connectionName());
+      });
+    }
+    ASSERT_TRUE(WaitUntil([&] { return opened && pending == 0; }));
+  }
+  EXPECT_EQ(order, std::vector<int>({0, 1, 2}));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NE(threads[i], QThread::currentThread());
+    EXPECT_EQ(threads[i], threads[0]);
+    EXPECT_EQ(connections[i], connections[0]);
+  }
+
+  QString refusal;
+  int ran = 0;
+  {
+    QueryThread queries;
+    QObject::connect(&queries, &QueryThread::Refused, [&](const QString& error) { refusal = error; });
+    queries.Open(dir.filePath("missing.sqlite"), {}, {});
+    queries.Post([&](QSqlDatabase&) { ++ran; });
+    ASSERT_TRUE(WaitUntil([&] { return !refusal.isEmpty(); }));
+  }
+  EXPECT_EQ(ran, 0);
+  EXPECT_TRUE(refusal.contains("missing.sqlite")) << refusal.toStdString();
 }
 
 }  // namespace
