@@ -40,9 +40,10 @@ make_stores() {  # name count layout
     mv "$data/$1.sqlite.part" "$data/$1.sqlite"
   fi
   if [ -z "$(psql_on -d postgres -c "SELECT 1 FROM pg_database WHERE datname = '$1'")" ]; then
-    echo "records_gen: $2 records of $3 into the database $1"
+    echo "records_gen: the records of $data/$1.sqlite into the database $1"
+    psql_on -d postgres -c "DROP DATABASE IF EXISTS $1_part"  # left by an interrupted run
     psql_on -d postgres -c "CREATE DATABASE $1_part"
-    "$gen" --records-server "postgresql://postgres@/$1_part?host=$cluster" --count "$2" --layout "$3"
+    "$gen" --records "$data/$1.sqlite" --count 0 --records-server "postgresql://postgres@/$1_part?host=$cluster"
     # What autovacuum does to a table that only grows: the visibility map lets the rest values
     # be read from the index alone.
     psql_on -d "$1_part" -c "VACUUM ANALYZE"
