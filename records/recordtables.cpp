@@ -225,12 +225,24 @@ bool RecordTables::RunMigrationStep(QSqlDatabase& db, int step, QString& error) 
 }
 
 bool RecordTables::Insert(QSqlDatabase& db, const Record& record, QString& error) {
+  return InsertBatch(db, std::span<const Record>(&record, 1), error);
+}
+
+bool RecordTables::InsertBatch(QSqlDatabase& db, std::span<const Record> records, QString& error) {
   error.clear();
   return InTransaction(db, error, [&] {
-    if (!InsertLimits(db, record, error)) return false;
-    if (!InsertHead(db, record, error)) return error.isEmpty();  // already stored: nothing more to add
-    return InsertCells(db, record, error) && InsertFailures(db, record, error) &&
-           SummaryTables::Add(db, record, error);
+    for (const Record& record : records) {
+      if (!InsertLimits(db, record, error)) return false;
+      if (!InsertHead(db, record, error)) {
+        if (error.isEmpty()) continue;  // already stored: nothing more to add
+        return false;
+      }
+      if (!InsertCells(db, record, error) || !InsertFailures(db, record, error) ||
+          !SummaryTables::Add(db, record, error)) {
+        return false;
+      }
+    }
+    return true;
   });
 }
 

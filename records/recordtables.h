@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <optional>
+#include <span>
 
 #include "records/record.h"
 
@@ -29,6 +30,8 @@ class RecordTables {
   // whose id is already stored is left as it is and counts as written (the server receives a
   // record again after a lost acknowledgement).
   static bool Insert(QSqlDatabase& db, const Record& record, QString& error);
+  // Several records in one transaction (filling a store in bulk); all or none are written.
+  static bool InsertBatch(QSqlDatabase& db, std::span<const Record> records, QString& error);
 
   // The record with this id; nullopt when there is none or (with `error` set) on a failure.
   static std::optional<Record> Load(QSqlDatabase& db, const QString& id, QString& error);
