@@ -11,14 +11,14 @@ constexpr qsizetype kChannelSize = 8 + 8 + 3 * 4;
 constexpr qsizetype kCellSize = 4 + kChannels * kChannelSize;
 
 template <typename T>
-void Append(QByteArray &out, T value) {
+void Append(QByteArray& out, T value) {
   char bytes[sizeof(T)];
   qToLittleEndian(value, bytes);
   out.append(bytes, sizeof(T));
 }
 
 template <typename T>
-T Take(const char *&in) {
+T Take(const char*& in) {
   const T value = qFromLittleEndian<T>(in);
   in += sizeof(T);
   return value;
@@ -35,15 +35,15 @@ ChannelSums::ChannelSums(int rows, int cols)
 std::optional<ChannelSums> ChannelSums::Unpack(QByteArrayView blob, int rows, int cols) {
   ChannelSums sums(rows, cols);
   if (blob.size() != 4 + static_cast<qsizetype>(sums.m_failedCells.size()) * kCellSize) return std::nullopt;
-  const char *in = blob.data();
+  const char* in = blob.data();
   sums.m_records = Take<std::uint32_t>(in);
   for (std::size_t cell = 0; cell < sums.m_failedCells.size(); ++cell) {
     sums.m_failedCells[cell] = Take<std::uint32_t>(in);
     for (int k = 0; k < kChannels; ++k) {
-      Channel &channel = sums.m_channels[cell * kChannels + static_cast<std::size_t>(k)];
+      Channel& channel = sums.m_channels[cell * kChannels + static_cast<std::size_t>(k)];
       channel.sum = Take<std::int64_t>(in);
       channel.squares = Take<std::int64_t>(in);
-      for (std::uint32_t &failures : channel.failures) failures = Take<std::uint32_t>(in);
+      for (std::uint32_t& failures : channel.failures) failures = Take<std::uint32_t>(in);
     }
   }
   return sums;
@@ -56,7 +56,7 @@ QByteArray ChannelSums::Pack() const {
   for (std::size_t cell = 0; cell < m_failedCells.size(); ++cell) {
     Append<std::uint32_t>(out, m_failedCells[cell]);
     for (int k = 0; k < kChannels; ++k) {
-      const Channel &channel = m_channels[cell * kChannels + static_cast<std::size_t>(k)];
+      const Channel& channel = m_channels[cell * kChannels + static_cast<std::size_t>(k)];
       Append<std::int64_t>(out, channel.sum);
       Append<std::int64_t>(out, channel.squares);
       for (std::uint32_t failures : channel.failures) Append<std::uint32_t>(out, failures);
@@ -65,24 +65,24 @@ QByteArray ChannelSums::Pack() const {
   return out;
 }
 
-void ChannelSums::AddRecord(const Record &record) {
+void ChannelSums::AddRecord(const Record& record) {
   AddRecords(1);
   std::array<std::uint16_t, kChannels> rests{};
-  for (const CellResult &cell : record.cells) {
+  for (const CellResult& cell : record.cells) {
     for (int k = 0; k < kChannels; ++k) rests[k] = cell.channels[k].rest;
     AddRests(cell.row, cell.col, rests);
   }
   std::set<std::pair<int, int>> failedCells;
-  for (const Failure &failure : record.failures) {
+  for (const Failure& failure : record.failures) {
     AddFailure(failure.row, failure.col, failure.channel, failure.reason);
     failedCells.insert({failure.row, failure.col});
   }
-  for (const auto &[row, col] : failedCells) AddFailedCell(row, col);
+  for (const auto& [row, col] : failedCells) AddFailedCell(row, col);
 }
 
-void ChannelSums::AddRests(int row, int col, const std::array<std::uint16_t, kChannels> &rests) {
+void ChannelSums::AddRests(int row, int col, const std::array<std::uint16_t, kChannels>& rests) {
   if (!Inside(row, col)) return;
-  Channel *channel = &m_channels[Cell(row, col) * kChannels];
+  Channel* channel = &m_channels[Cell(row, col) * kChannels];
   for (int k = 0; k < kChannels; ++k, ++channel) {
     channel->sum += rests[k];
     channel->squares += static_cast<std::int64_t>(rests[k]) * rests[k];
@@ -99,7 +99,7 @@ void ChannelSums::AddFailedCell(int row, int col) {
   if (Inside(row, col)) ++m_failedCells[Cell(row, col)];
 }
 
-void ChannelSums::Merge(const ChannelSums &other) {
+void ChannelSums::Merge(const ChannelSums& other) {
   if (other.m_rows != m_rows || other.m_cols != m_cols) return;
   m_records += other.m_records;
   for (std::size_t i = 0; i < m_failedCells.size(); ++i) m_failedCells[i] += other.m_failedCells[i];

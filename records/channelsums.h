@@ -33,18 +33,18 @@ class ChannelSums {
   QByteArray Pack() const;
 
   // A judged record of this layout: every cell's rest values, its failures.
-  void AddRecord(const Record &record);
+  void AddRecord(const Record& record);
   void AddRecords(std::uint32_t count) { m_records += count; }
-  void AddRests(int row, int col, const std::array<std::uint16_t, verdict::kChannels> &rests);
+  void AddRests(int row, int col, const std::array<std::uint16_t, verdict::kChannels>& rests);
   void AddFailure(int row, int col, int channel, Reason reason);
   void AddFailedCell(int row, int col);
-  void Merge(const ChannelSums &other);
+  void Merge(const ChannelSums& other);
 
   int Rows() const { return m_rows; }
   int Cols() const { return m_cols; }
   std::uint32_t Records() const { return m_records; }
   std::uint32_t FailedRecords(int row, int col) const { return m_failedCells[Cell(row, col)]; }
-  const Channel &At(int row, int col, int channel) const {
+  const Channel& At(int row, int col, int channel) const {
     return m_channels[Cell(row, col) * verdict::kChannels + static_cast<std::size_t>(channel)];
   }
 

@@ -4,7 +4,7 @@
 
 namespace records {
 
-FilterSql::FilterSql(const QueryFilter &filter, const QString &alias, int parts)
+FilterSql::FilterSql(const QueryFilter& filter, const QString& alias, int parts)
     : m_prefix(alias.isEmpty() ? QString() : alias + QLatin1Char('.')) {
   if (parts & kTime) {
     if (filter.fromMs) Add(QStringLiteral("end_ms >= ?"), QVariant::fromValue<qint64>(*filter.fromMs));
@@ -19,7 +19,7 @@ FilterSql::FilterSql(const QueryFilter &filter, const QString &alias, int parts)
   }
 }
 
-void FilterSql::Add(const QString &term, const QVariant &value) {
+void FilterSql::Add(const QString& term, const QVariant& value) {
   m_and += QStringLiteral(" AND ") + m_prefix + term;
   m_values << value;
 }

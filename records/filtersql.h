@@ -17,15 +17,15 @@ class FilterSql {
 
   // The terms of `parts` that the filter sets, over the records table under
   // `alias`.
-  FilterSql(const QueryFilter &filter, const QString &alias, int parts = kAll);
+  FilterSql(const QueryFilter& filter, const QString& alias, int parts = kAll);
 
   // " AND term AND term ..." (empty when nothing is filtered), to follow a
   // WHERE clause.
-  const QString &And() const { return m_and; }
-  const QVariantList &Values() const { return m_values; }
+  const QString& And() const { return m_and; }
+  const QVariantList& Values() const { return m_values; }
 
  private:
-  void Add(const QString &term, const QVariant &value);
+  void Add(const QString& term, const QVariant& value);
 
   QString m_prefix;
   QString m_and;

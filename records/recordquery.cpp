@@ -24,7 +24,7 @@ namespace {
 constexpr int kChannels = verdict::kChannels;
 const QString kJudged = QStringLiteral(" AND r.verdict IN ('PASS', 'FAIL')");
 
-bool Run(QSqlQuery &query, const QString &statement, const QVariantList &values, QString &error) {
+bool Run(QSqlQuery& query, const QString& statement, const QVariantList& values, QString& error) {
   query.setForwardOnly(true);
   if (query.prepare(statement)) {
     for (int i = 0; i < values.size(); ++i) query.bindValue(i, values[i]);
@@ -67,15 +67,15 @@ struct LimitSet {
   int cols = 0;
   std::vector<CellResult> cells;
 
-  const CellResult *Cell(int row, int col) const {
+  const CellResult* Cell(int row, int col) const {
     if (row < 0 || row >= rows || col < 0 || col >= cols) return nullptr;
-    const CellResult &cell = cells[static_cast<std::size_t>(row * cols + col)];
+    const CellResult& cell = cells[static_cast<std::size_t>(row * cols + col)];
     return cell.measured ? &cell : nullptr;
   }
   // A channel's limits when the set judges it: a measured cell, the channel's
   // mask open.
-  std::pair<std::optional<double>, std::optional<double>> Limits(const ChannelKey &key) const {
-    const CellResult *cell = Cell(key.row, key.col);
+  std::pair<std::optional<double>, std::optional<double>> Limits(const ChannelKey& key) const {
+    const CellResult* cell = Cell(key.row, key.col);
     if (!cell || key.channel < 0 || key.channel >= kChannels || cell->mask[key.channel] != verdict::MASK_OPEN) {
       return {};
     }
@@ -83,7 +83,7 @@ struct LimitSet {
   }
 };
 
-std::optional<LimitSet> LoadLimitSet(QSqlDatabase &db, const QString &fingerprint, QString &error) {
+std::optional<LimitSet> LoadLimitSet(QSqlDatabase& db, const QString& fingerprint, QString& error) {
   QSqlQuery query(db);
   if (!Run(query, QStringLiteral("SELECT rows, cols, cells FROM limit_sets WHERE fingerprint = ?"), {fingerprint},
            error)) {
@@ -142,23 +142,23 @@ class PeriodCutter {
   QHash<std::int64_t, std::int64_t> m_cache;
 };
 
-void RankAndShare(std::vector<ParetoEntry> &entries, int limit) {
+void RankAndShare(std::vector<ParetoEntry>& entries, int limit) {
   std::int64_t total = 0;
-  for (const ParetoEntry &entry : entries) total += entry.count;
-  std::sort(entries.begin(), entries.end(), [](const ParetoEntry &a, const ParetoEntry &b) {
+  for (const ParetoEntry& entry : entries) total += entry.count;
+  std::sort(entries.begin(), entries.end(), [](const ParetoEntry& a, const ParetoEntry& b) {
     if (a.count != b.count) return a.count > b.count;
     return std::tie(a.row, a.col, a.channel) < std::tie(b.row, b.col, b.channel);
   });
   if (limit >= 0 && entries.size() > static_cast<std::size_t>(limit)) entries.resize(static_cast<std::size_t>(limit));
   std::int64_t running = 0;
-  for (ParetoEntry &entry : entries) {
+  for (ParetoEntry& entry : entries) {
     running += entry.count;
     entry.share = total == 0 ? 0.0 : static_cast<double>(entry.count) / static_cast<double>(total);
     entry.cumulativeShare = total == 0 ? 0.0 : static_cast<double>(running) / static_cast<double>(total);
   }
 }
 
-void FillHistogram(Histogram &histogram, const std::vector<int> &values, int bins) {
+void FillHistogram(Histogram& histogram, const std::vector<int>& values, int bins) {
   histogram.n = static_cast<int>(values.size());
   if (!values.empty()) {
     double sum = 0;
@@ -186,8 +186,8 @@ void FillHistogram(Histogram &histogram, const std::vector<int> &values, int bin
 
 // Every channel of the set's measured cells, lowest Cpk first, then those
 // without one.
-std::vector<ChannelCapability> CapabilityTable(const LimitSet &limits, const std::vector<Sums> &sums,
-                                               const std::vector<int> &failures) {
+std::vector<ChannelCapability> CapabilityTable(const LimitSet& limits, const std::vector<Sums>& sums,
+                                               const std::vector<int>& failures) {
   std::vector<ChannelCapability> table;
   for (int row = 0; row < limits.rows; ++row) {
     for (int col = 0; col < limits.cols; ++col) {
@@ -207,7 +207,7 @@ std::vector<ChannelCapability> CapabilityTable(const LimitSet &limits, const std
       }
     }
   }
-  std::stable_sort(table.begin(), table.end(), [](const ChannelCapability &a, const ChannelCapability &b) {
+  std::stable_sort(table.begin(), table.end(), [](const ChannelCapability& a, const ChannelCapability& b) {
     if (a.cpk.has_value() != b.cpk.has_value()) return a.cpk.has_value();
     return a.cpk && *a.cpk < *b.cpk;
   });
@@ -215,21 +215,21 @@ std::vector<ChannelCapability> CapabilityTable(const LimitSet &limits, const std
 }
 
 // The rest values of one cell as the store's version keeps them.
-bool RestsOf(const QByteArray &blob, int version, std::array<std::uint16_t, kChannels> &rests) {
+bool RestsOf(const QByteArray& blob, int version, std::array<std::uint16_t, kChannels>& rests) {
   return version >= 2 ? CellBlob::UnpackRests(blob, rests) : CellBlob::RestsOfChannels(blob, rests);
 }
 
-std::optional<std::size_t> FirstChannel(const LimitSet &limits, int row, int col) {
+std::optional<std::size_t> FirstChannel(const LimitSet& limits, int row, int col) {
   if (row < 0 || row >= limits.rows || col < 0 || col >= limits.cols) return std::nullopt;
   return static_cast<std::size_t>((row * limits.cols + col) * kChannels);
 }
 
-void TakeSums(const ChannelSums &total, const LimitSet &limits, std::vector<Sums> &sums, std::vector<int> &failures) {
+void TakeSums(const ChannelSums& total, const LimitSet& limits, std::vector<Sums>& sums, std::vector<int>& failures) {
   for (int row = 0; row < limits.rows; ++row) {
     for (int col = 0; col < limits.cols; ++col) {
       const std::size_t first = *FirstChannel(limits, row, col);
       for (int channel = 0; channel < kChannels; ++channel) {
-        const ChannelSums::Channel &at = total.At(row, col, channel);
+        const ChannelSums::Channel& at = total.At(row, col, channel);
         sums[first + channel] = {total.Records(), static_cast<double>(at.sum), static_cast<double>(at.squares)};
         failures[first + channel] = static_cast<int>(at.failures[0] + at.failures[1] + at.failures[2]);
       }
@@ -238,7 +238,7 @@ void TakeSums(const ChannelSums &total, const LimitSet &limits, std::vector<Sums
 }
 
 // Rows of (row, col, rests blob).
-void AddRests(QSqlQuery &cells, int version, const LimitSet &limits, std::vector<Sums> &sums) {
+void AddRests(QSqlQuery& cells, int version, const LimitSet& limits, std::vector<Sums>& sums) {
   std::array<std::uint16_t, kChannels> rests{};
   while (cells.next()) {
     const std::optional<std::size_t> first = FirstChannel(limits, cells.value(0).toInt(), cells.value(1).toInt());
@@ -248,7 +248,7 @@ void AddRests(QSqlQuery &cells, int version, const LimitSet &limits, std::vector
 }
 
 // Rows of (row, col, channel, count).
-void AddFailures(QSqlQuery &failing, const LimitSet &limits, std::vector<int> &failures) {
+void AddFailures(QSqlQuery& failing, const LimitSet& limits, std::vector<int>& failures) {
   while (failing.next()) {
     const std::optional<std::size_t> first = FirstChannel(limits, failing.value(0).toInt(), failing.value(1).toInt());
     const int channel = failing.value(2).toInt();
@@ -258,9 +258,9 @@ void AddFailures(QSqlQuery &failing, const LimitSet &limits, std::vector<int> &f
 
 }  // namespace
 
-RecordQuery::RecordQuery(QSqlDatabase &db) : m_db(db) {}
+RecordQuery::RecordQuery(QSqlDatabase& db) : m_db(db) {}
 
-std::optional<std::vector<HistoryRow>> RecordQuery::History(const QueryFilter &filter, int limit, QString &error) {
+std::optional<std::vector<HistoryRow>> RecordQuery::History(const QueryFilter& filter, int limit, QString& error) {
   if (!Ready(error)) return std::nullopt;
   const FilterSql where(filter, QStringLiteral("r"));
   QSqlQuery query(m_db);
@@ -292,8 +292,8 @@ std::optional<std::vector<HistoryRow>> RecordQuery::History(const QueryFilter &f
   return rows;
 }
 
-std::optional<std::vector<YieldPoint>> RecordQuery::Yield(const QueryFilter &filter, YieldPeriod period,
-                                                          QString &error) {
+std::optional<std::vector<YieldPoint>> RecordQuery::Yield(const QueryFilter& filter, YieldPeriod period,
+                                                          QString& error) {
   if (!Ready(error)) return std::nullopt;
   // Every judged attempt of the serials that had one in the period, so the
   // first and last attempt of each are known even when they lie outside it.
@@ -320,7 +320,7 @@ std::optional<std::vector<YieldPoint>> RecordQuery::Yield(const QueryFilter &fil
   PeriodCutter cutter(period);
   auto count = [&](std::int64_t firstEndMs, bool firstPassed, bool lastPassed) {
     if ((filter.fromMs && firstEndMs < *filter.fromMs) || (filter.toMs && firstEndMs >= *filter.toMs)) return;
-    YieldPoint &point = points[cutter.Start(firstEndMs)];
+    YieldPoint& point = points[cutter.Start(firstEndMs)];
     ++point.panels;
     point.firstPassPassed += firstPassed;
     point.finalPassed += lastPassed;
@@ -350,7 +350,7 @@ std::optional<std::vector<YieldPoint>> RecordQuery::Yield(const QueryFilter &fil
   if (open) count(firstEnd, firstPassed, lastPassed);
 
   std::vector<YieldPoint> result;
-  for (auto &[start, point] : points) {
+  for (auto& [start, point] : points) {
     point.startMs = start;
     point.firstPassYield = Ratio(point.firstPassPassed, point.panels);
     point.finalYield = Ratio(point.finalPassed, point.panels);
@@ -359,7 +359,7 @@ std::optional<std::vector<YieldPoint>> RecordQuery::Yield(const QueryFilter &fil
   return result;
 }
 
-bool RecordQuery::Ready(QString &error) {
+bool RecordQuery::Ready(QString& error) {
   if (!m_version) {
     const std::optional<int> version = RecordTables::Version(m_db, error);
     if (!version) return false;
@@ -380,13 +380,13 @@ bool RecordQuery::Ready(QString &error) {
 
 // The hourly sums answer a filter of whole hours by time, station and limit
 // set; serial and verdict need the records themselves.
-bool RecordQuery::UsesSums(const QueryFilter &filter) const {
-  auto whole = [](const std::optional<std::int64_t> &ms) { return !ms || SummaryTables::PeriodOf(*ms) == *ms; };
+bool RecordQuery::UsesSums(const QueryFilter& filter) const {
+  auto whole = [](const std::optional<std::int64_t>& ms) { return !ms || SummaryTables::PeriodOf(*ms) == *ms; };
   return m_version >= 2 && filter.serial.isEmpty() && !filter.verdict && whole(filter.fromMs) && whole(filter.toMs);
 }
 
-bool RecordQuery::ReadSums(const QueryFilter &filter,
-                           const std::function<void(const QString &, const ChannelSums &)> &use, QString &error) {
+bool RecordQuery::ReadSums(const QueryFilter& filter,
+                           const std::function<void(const QString&, const ChannelSums&)>& use, QString& error) {
   QString statement = QStringLiteral("SELECT limits_fingerprint, rows, cols, sums FROM channel_sums WHERE 1 = 1");
   QVariantList values;
   if (filter.fromMs) {
@@ -414,29 +414,23 @@ bool RecordQuery::ReadSums(const QueryFilter &filter,
 
 // The filter's limit set, or the one most judged records of the filter were
 // tested against; empty when no judged record matches.
-std::optional<QString> RecordQuery::ChosenFingerprint(const QueryFilter &filter, QString &error) {
+std::optional<QString> RecordQuery::ChosenFingerprint(const QueryFilter& filter, QString& error) {
   if (!filter.fingerprint.isEmpty()) return filter.fingerprint;
+  // Counted from the records: reading the hourly sums for it would fetch every one of them
+  // once more, which on the server costs more than the count.
   std::map<QString, std::int64_t> counts;
-  if (UsesSums(filter)) {
-    if (!ReadSums(
-            filter, [&](const QString &fingerprint, const ChannelSums &sums) { counts[fingerprint] += sums.Records(); },
-            error)) {
-      return std::nullopt;
-    }
-  } else {
-    const FilterSql where(filter, QStringLiteral("r"));
-    QSqlQuery query(m_db);
-    if (!Run(query,
-             QStringLiteral("SELECT r.limits_fingerprint, count(*) FROM records r WHERE 1 = 1") + kJudged +
-                 where.And() + QStringLiteral(" GROUP BY r.limits_fingerprint"),
-             where.Values(), error)) {
-      return std::nullopt;
-    }
-    while (query.next()) counts[query.value(0).toString()] += query.value(1).toLongLong();
+  const FilterSql where(filter, QStringLiteral("r"));
+  QSqlQuery query(m_db);
+  if (!Run(query,
+           QStringLiteral("SELECT r.limits_fingerprint, count(*) FROM records r WHERE 1 = 1") + kJudged + where.And() +
+               QStringLiteral(" GROUP BY r.limits_fingerprint"),
+           where.Values(), error)) {
+    return std::nullopt;
   }
+  while (query.next()) counts[query.value(0).toString()] += query.value(1).toLongLong();
   QString chosen;
   std::int64_t most = 0;
-  for (const auto &[fingerprint, count] : counts) {
+  for (const auto& [fingerprint, count] : counts) {
     if (count > most) {
       most = count;
       chosen = fingerprint;
@@ -445,11 +439,11 @@ std::optional<QString> RecordQuery::ChosenFingerprint(const QueryFilter &filter,
   return chosen;
 }
 
-std::optional<std::vector<ParetoEntry>> RecordQuery::Pareto(const QueryFilter &filter, int limit, QString &error) {
+std::optional<std::vector<ParetoEntry>> RecordQuery::Pareto(const QueryFilter& filter, int limit, QString& error) {
   if (!Ready(error)) return std::nullopt;
   std::map<std::tuple<int, int, int>, ParetoEntry> byChannel;
   auto add = [&](int row, int col, int channel, Reason reason, int n) {
-    ParetoEntry &entry = byChannel[{row, col, channel}];
+    ParetoEntry& entry = byChannel[{row, col, channel}];
     entry.row = row;
     entry.col = col;
     entry.channel = channel;
@@ -459,11 +453,11 @@ std::optional<std::vector<ParetoEntry>> RecordQuery::Pareto(const QueryFilter &f
   if (UsesSums(filter)) {
     const bool read = ReadSums(
         filter,
-        [&](const QString &, const ChannelSums &sums) {
+        [&](const QString&, const ChannelSums& sums) {
           for (int row = 0; row < sums.Rows(); ++row) {
             for (int col = 0; col < sums.Cols(); ++col) {
               for (int channel = 0; channel < kChannels; ++channel) {
-                const ChannelSums::Channel &at = sums.At(row, col, channel);
+                const ChannelSums::Channel& at = sums.At(row, col, channel);
                 for (std::size_t reason = 0; reason < at.failures.size(); ++reason) {
                   if (at.failures[reason] != 0) {
                     add(row, col, channel, static_cast<Reason>(reason), static_cast<int>(at.failures[reason]));
@@ -492,18 +486,18 @@ std::optional<std::vector<ParetoEntry>> RecordQuery::Pareto(const QueryFilter &f
     }
   }
   std::vector<ParetoEntry> entries;
-  for (auto &[key, entry] : byChannel) entries.push_back(entry);
+  for (auto& [key, entry] : byChannel) entries.push_back(entry);
   RankAndShare(entries, limit);
   return entries;
 }
 
-std::optional<std::vector<ParetoEntry>> RecordQuery::CellPareto(const QueryFilter &filter, int limit, QString &error) {
+std::optional<std::vector<ParetoEntry>> RecordQuery::CellPareto(const QueryFilter& filter, int limit, QString& error) {
   if (!Ready(error)) return std::nullopt;
   std::map<std::pair<int, int>, int> byCell;
   if (UsesSums(filter)) {
     const bool read = ReadSums(
         filter,
-        [&](const QString &, const ChannelSums &sums) {
+        [&](const QString&, const ChannelSums& sums) {
           for (int row = 0; row < sums.Rows(); ++row) {
             for (int col = 0; col < sums.Cols(); ++col) {
               if (sums.FailedRecords(row, col) != 0)
@@ -526,7 +520,7 @@ std::optional<std::vector<ParetoEntry>> RecordQuery::CellPareto(const QueryFilte
     while (query.next()) byCell[{query.value(0).toInt(), query.value(1).toInt()}] += query.value(2).toInt();
   }
   std::vector<ParetoEntry> entries;
-  for (const auto &[cell, count] : byCell) {
+  for (const auto& [cell, count] : byCell) {
     ParetoEntry entry;
     entry.row = cell.first;
     entry.col = cell.second;
@@ -538,7 +532,7 @@ std::optional<std::vector<ParetoEntry>> RecordQuery::CellPareto(const QueryFilte
   return entries;
 }
 
-std::optional<std::vector<QString>> RecordQuery::Stations(QString &error) {
+std::optional<std::vector<QString>> RecordQuery::Stations(QString& error) {
   if (!Ready(error)) return std::nullopt;
   QSqlQuery query(m_db);
   if (!Run(query, QStringLiteral("SELECT DISTINCT station FROM records ORDER BY station"), {}, error)) {
@@ -549,7 +543,7 @@ std::optional<std::vector<QString>> RecordQuery::Stations(QString &error) {
   return stations;
 }
 
-std::optional<std::vector<QString>> RecordQuery::Fingerprints(const QueryFilter &filter, QString &error) {
+std::optional<std::vector<QString>> RecordQuery::Fingerprints(const QueryFilter& filter, QString& error) {
   if (!Ready(error)) return std::nullopt;
   const FilterSql where(filter, QStringLiteral("r"));
   QSqlQuery query(m_db);
@@ -576,8 +570,8 @@ QString RecordQuery::RestsSource() const {
                    kJudged;
 }
 
-std::optional<Histogram> RecordQuery::ChannelHistogram(const QueryFilter &filter, ChannelKey key, int bins,
-                                                       QString &error) {
+std::optional<Histogram> RecordQuery::ChannelHistogram(const QueryFilter& filter, ChannelKey key, int bins,
+                                                       QString& error) {
   if (!Ready(error)) return std::nullopt;
   const std::optional<QString> fingerprint = ChosenFingerprint(filter, error);
   if (!fingerprint) return std::nullopt;
@@ -609,7 +603,7 @@ std::optional<Histogram> RecordQuery::ChannelHistogram(const QueryFilter &filter
   return histogram;
 }
 
-std::optional<std::vector<ChannelCapability>> RecordQuery::Capabilities(const QueryFilter &filter, QString &error) {
+std::optional<std::vector<ChannelCapability>> RecordQuery::Capabilities(const QueryFilter& filter, QString& error) {
   if (!Ready(error)) return std::nullopt;
   const std::optional<QString> fingerprint = ChosenFingerprint(filter, error);
   if (!fingerprint) return std::nullopt;
@@ -625,7 +619,7 @@ std::optional<std::vector<ChannelCapability>> RecordQuery::Capabilities(const Qu
   if (UsesSums(chosen)) {
     ChannelSums total(limits->rows, limits->cols);
     if (!ReadSums(
-            chosen, [&](const QString &, const ChannelSums &part) { total.Merge(part); }, error)) {
+            chosen, [&](const QString&, const ChannelSums& part) { total.Merge(part); }, error)) {
       return std::nullopt;
     }
     TakeSums(total, *limits, sums, failures);

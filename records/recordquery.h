@@ -56,7 +56,7 @@ struct ParetoEntry {
 
 struct ChannelKey {
   int row = 0, col = 0, channel = 0;
-  friend bool operator==(const ChannelKey &, const ChannelKey &) = default;
+  friend bool operator==(const ChannelKey&, const ChannelKey&) = default;
 };
 
 struct Histogram {
@@ -82,40 +82,40 @@ struct ChannelCapability {
 
 class RecordQuery {  // one per connection; the connection's thread calls it
  public:
-  explicit RecordQuery(QSqlDatabase &db);
+  explicit RecordQuery(QSqlDatabase& db);
 
   // Each returns nullopt with `error` set when the store fails; never writes.
 
   // Newest first (by end time), at most `limit`.
-  std::optional<std::vector<HistoryRow>> History(const QueryFilter &filter, int limit, QString &error);
+  std::optional<std::vector<HistoryRow>> History(const QueryFilter& filter, int limit, QString& error);
   // Oldest period first; periods without panels are left out. The verdict
   // filter is ignored.
-  std::optional<std::vector<YieldPoint>> Yield(const QueryFilter &filter, YieldPeriod period, QString &error);
+  std::optional<std::vector<YieldPoint>> Yield(const QueryFilter& filter, YieldPeriod period, QString& error);
   // Failing channels, most frequent first, at most `limit`; shares of all
   // failing channels.
-  std::optional<std::vector<ParetoEntry>> Pareto(const QueryFilter &filter, int limit, QString &error);
+  std::optional<std::vector<ParetoEntry>> Pareto(const QueryFilter& filter, int limit, QString& error);
   // Failing cells (channel -1), most frequent first; shares of all cell
   // failures.
-  std::optional<std::vector<ParetoEntry>> CellPareto(const QueryFilter &filter, int limit, QString &error);
+  std::optional<std::vector<ParetoEntry>> CellPareto(const QueryFilter& filter, int limit, QString& error);
   // Rest values of judged records; without a fingerprint in the filter, of the
   // most frequent one.
-  std::optional<Histogram> ChannelHistogram(const QueryFilter &filter, ChannelKey key, int bins, QString &error);
+  std::optional<Histogram> ChannelHistogram(const QueryFilter& filter, ChannelKey key, int bins, QString& error);
   // Every channel of the limit set (as for the histogram), lowest Cpk first,
   // then those without.
-  std::optional<std::vector<ChannelCapability>> Capabilities(const QueryFilter &filter, QString &error);
-  std::optional<std::vector<QString>> Stations(QString &error);
+  std::optional<std::vector<ChannelCapability>> Capabilities(const QueryFilter& filter, QString& error);
+  std::optional<std::vector<QString>> Stations(QString& error);
   // Most frequent first.
-  std::optional<std::vector<QString>> Fingerprints(const QueryFilter &filter, QString &error);
+  std::optional<std::vector<QString>> Fingerprints(const QueryFilter& filter, QString& error);
 
  private:
-  bool Ready(QString &error);
-  bool UsesSums(const QueryFilter &filter) const;
-  bool ReadSums(const QueryFilter &filter, const std::function<void(const QString &, const ChannelSums &)> &use,
-                QString &error);
-  std::optional<QString> ChosenFingerprint(const QueryFilter &filter, QString &error);
+  bool Ready(QString& error);
+  bool UsesSums(const QueryFilter& filter) const;
+  bool ReadSums(const QueryFilter& filter, const std::function<void(const QString&, const ChannelSums&)>& use,
+                QString& error);
+  std::optional<QString> ChosenFingerprint(const QueryFilter& filter, QString& error);
   QString RestsSource() const;
 
-  QSqlDatabase &m_db;
+  QSqlDatabase& m_db;
   std::optional<int> m_version;  // read at the first call
 };
 

@@ -22,19 +22,19 @@ struct SumsKey {
   std::int64_t periodMs;
   QString station;
   QString fingerprint;
-  bool operator<(const SumsKey &other) const {
+  bool operator<(const SumsKey& other) const {
     return std::tie(periodMs, station, fingerprint) < std::tie(other.periodMs, other.station, other.fingerprint);
   }
 };
 
-bool Exec(QSqlQuery &query, const QVariantList &values, QString &error) {
+bool Exec(QSqlQuery& query, const QVariantList& values, QString& error) {
   for (int i = 0; i < values.size(); ++i) query.bindValue(i, values[i]);
   if (query.exec()) return true;
   error = query.lastError().text();
   return false;
 }
 
-bool Prepare(QSqlQuery &query, const QString &statement, QString &error) {
+bool Prepare(QSqlQuery& query, const QString& statement, QString& error) {
   if (query.prepare(statement)) return true;
   error = query.lastError().text();
   return false;
@@ -42,12 +42,12 @@ bool Prepare(QSqlQuery &query, const QString &statement, QString &error) {
 
 QVariant Ms(std::int64_t ms) { return QVariant::fromValue<qint64>(ms); }
 
-bool InsertRests(QSqlQuery &insert, int row, int col, std::int64_t endMs, const QString &id, const QByteArray &rests,
-                 QString &error) {
+bool InsertRests(QSqlQuery& insert, int row, int col, std::int64_t endMs, const QString& id, const QByteArray& rests,
+                 QString& error) {
   return Exec(insert, {row, col, Ms(endMs), id, rests}, error);
 }
 
-bool PrepareRests(QSqlQuery &insert, QString &error) {
+bool PrepareRests(QSqlQuery& insert, QString& error) {
   return Prepare(insert,
                  QStringLiteral("INSERT INTO record_rests (row, col, end_ms, record_id, rests) VALUES (?, ?, ?, ?, ?)"),
                  error);
@@ -56,7 +56,7 @@ bool PrepareRests(QSqlQuery &insert, QString &error) {
 // Adds `delta` to the row of `key`, creating it when missing. PostgreSQL locks
 // the row, so two connections adding to the same hour do not lose each other's
 // sums.
-bool AddSums(QSqlDatabase &db, const SumsKey &key, const ChannelSums &delta, QString &error) {
+bool AddSums(QSqlDatabase& db, const SumsKey& key, const ChannelSums& delta, QString& error) {
   const QVariantList where = {Ms(key.periodMs), key.station, key.fingerprint};
   QSqlQuery insert(db);
   if (!Prepare(
@@ -97,24 +97,24 @@ bool AddSums(QSqlDatabase &db, const SumsKey &key, const ChannelSums &delta, QSt
 struct StoredRecord {
   QString id;
   std::int64_t endMs = 0;
-  ChannelSums *sums = nullptr;
+  ChannelSums* sums = nullptr;
 };
 
 // One batch of the backfill: the records' cells into record_rests and their
 // sums, then their failures. Each query is read to its end before the next
 // statement runs on the connection.
-bool BackfillBatch(QSqlDatabase &db, const std::vector<StoredRecord> &batch, QString &error) {
-  QHash<QString, const StoredRecord *> byId;
+bool BackfillBatch(QSqlDatabase& db, const std::vector<StoredRecord>& batch, QString& error) {
+  QHash<QString, const StoredRecord*> byId;
   QStringList marks;
   QVariantList ids;
-  for (const StoredRecord &record : batch) {
+  for (const StoredRecord& record : batch) {
     byId.insert(record.id, &record);
     marks << QStringLiteral("?");
     ids << record.id;
   }
   const QString in = QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
   struct CellRow {
-    const StoredRecord *record;
+    const StoredRecord* record;
     int row, col;
     QByteArray channels;
   };
@@ -135,7 +135,7 @@ bool BackfillBatch(QSqlDatabase &db, const std::vector<StoredRecord> &batch, QSt
   QSqlQuery insert(db);
   if (!PrepareRests(insert, error)) return false;
   std::array<std::uint16_t, verdict::kChannels> rests{};
-  for (const CellRow &cell : cells) {
+  for (const CellRow& cell : cells) {
     if (!cell.record || !CellBlob::RestsOfChannels(cell.channels, rests)) continue;
     if (!InsertRests(insert, cell.row, cell.col, cell.record->endMs, cell.record->id, CellBlob::PackRests(rests),
                      error)) {
@@ -155,7 +155,7 @@ bool BackfillBatch(QSqlDatabase &db, const std::vector<StoredRecord> &batch, QSt
   QString lastId;
   std::pair<int, int> lastCell{-1, -1};
   while (failures.next()) {
-    const StoredRecord *record = byId.value(failures.value(0).toString());
+    const StoredRecord* record = byId.value(failures.value(0).toString());
     const std::optional<Reason> reason = RecordText::ToReason(failures.value(4).toString());
     if (!record || !reason) continue;
     const int row = failures.value(1).toInt();
@@ -175,13 +175,13 @@ std::int64_t SummaryTables::PeriodOf(std::int64_t endMs) {
   return period * kPeriodMs;
 }
 
-bool SummaryTables::Add(QSqlDatabase &db, const Record &record, QString &error) {
+bool SummaryTables::Add(QSqlDatabase& db, const Record& record, QString& error) {
   if (record.verdict == Verdict::Incomplete) return true;
   const QString id = QString::fromStdString(record.id);
   QSqlQuery insert(db);
   if (!PrepareRests(insert, error)) return false;
   std::array<std::uint16_t, verdict::kChannels> rests{};
-  for (const CellResult &cell : record.cells) {
+  for (const CellResult& cell : record.cells) {
     for (int k = 0; k < verdict::kChannels; ++k) rests[k] = cell.channels[k].rest;
     if (!InsertRests(insert, cell.row, cell.col, record.endMs, id, CellBlob::PackRests(rests), error)) {
       return false;
@@ -195,7 +195,7 @@ bool SummaryTables::Add(QSqlDatabase &db, const Record &record, QString &error) 
                  sums, error);
 }
 
-bool SummaryTables::Backfill(QSqlDatabase &db, QString &error) {
+bool SummaryTables::Backfill(QSqlDatabase& db, QString& error) {
   std::map<SumsKey, ChannelSums> sums;
   std::vector<StoredRecord> records;
   {
@@ -223,7 +223,7 @@ bool SummaryTables::Backfill(QSqlDatabase &db, QString &error) {
       return false;
     }
   }
-  for (const auto &[key, delta] : sums) {
+  for (const auto& [key, delta] : sums) {
     if (!AddSums(db, key, delta, error)) return false;
   }
   return true;

@@ -20,10 +20,10 @@ class SummaryTables {
   static std::int64_t PeriodOf(std::int64_t endMs);
 
   // Adds one new record (RecordTables::Insert, after its head went in).
-  static bool Add(QSqlDatabase &db, const Record &record, QString &error);
+  static bool Add(QSqlDatabase& db, const Record& record, QString& error);
   // Fills both tables from the records stored before they existed (the
   // migration to version 2).
-  static bool Backfill(QSqlDatabase &db, QString &error);
+  static bool Backfill(QSqlDatabase& db, QString& error);
 };
 
 }  // namespace records

@@ -33,7 +33,7 @@ std::int64_t Local(int day, int hour, int minute = 0) {
 
 // A 1 x 2 panel; every channel rests at 100 against limits 90..120 (or
 // `low`..120); channel 31 of each cell is masked (not judged).
-Record Panel(const std::string &serial, Verdict verdict, std::int64_t endMs, std::vector<Failure> failures = {},
+Record Panel(const std::string& serial, Verdict verdict, std::int64_t endMs, std::vector<Failure> failures = {},
              int low = 90) {
   static int next = 0;
   Record record;
@@ -56,11 +56,11 @@ Record Panel(const std::string &serial, Verdict verdict, std::int64_t endMs, std
     cell.high.fill(120);
     cell.reference.fill(100);
     cell.mask[31] = verdict::MASK_CLOSED;
-    for (ChannelResult &channel : cell.channels) channel = {100, 98, 600, 3000};
+    for (ChannelResult& channel : cell.channels) channel = {100, 98, 600, 3000};
     record.cells.push_back(cell);
   }
   record.failures = std::move(failures);
-  for (const Failure &failure : record.failures)
+  for (const Failure& failure : record.failures)
     record.cells[static_cast<std::size_t>(failure.col)].verdict = verdict::CELL_FAIL;
   record.limitsFingerprint = CellBlob::Fingerprint(CellBlob::PackLimits(1, 2, record.cells));
   return record;
@@ -108,20 +108,20 @@ class RecordQueryTest : public ::testing::TestWithParam<Driver> {
     QSqlDatabase::removeDatabase(name_);
   }
 
-  void Write(const std::vector<Record> &records) {
-    for (const Record &record : records) {
+  void Write(const std::vector<Record>& records) {
+    for (const Record& record : records) {
       QString error;
       ASSERT_TRUE(RecordTables::Insert(db_, record, error)) << error.toStdString();
     }
   }
 
-  void Exec(const QString &statement) {
+  void Exec(const QString& statement) {
     QSqlQuery query(db_);
     ASSERT_TRUE(query.exec(statement)) << query.lastError().text().toStdString();
   }
 
   template <typename T>
-  T Ok(std::optional<T> answer, const QString &error) {
+  T Ok(std::optional<T> answer, const QString& error) {
     EXPECT_TRUE(answer) << error.toStdString();
     return answer.value_or(T{});
   }
@@ -150,7 +150,7 @@ std::vector<Record> YieldDays() {
 TEST_P(RecordQueryTest, YieldCountsEachPanelOnceInThePeriodOfItsFirstJudgedAttempt) {
   Write(YieldDays());
   struct Case {
-    const char *name;
+    const char* name;
     QueryFilter filter;
     std::vector<YieldPoint> expected;  // startMs, panels, first-pass passed, -, final passed
   };
@@ -165,7 +165,7 @@ TEST_P(RecordQueryTest, YieldCountsEachPanelOnceInThePeriodOfItsFirstJudgedAttem
        {{Local(2, 0), 6, 3, 0, 4, 0}}},
   };
   RecordQuery query(db_);
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QString error;
     const std::vector<YieldPoint> points = Ok(query.Yield(c.filter, YieldPeriod::Day, error), error);
@@ -198,11 +198,11 @@ TEST_P(RecordQueryTest, YieldPeriodsAreLocalHoursShiftsAndDays) {
       {YieldPeriod::Day, {{Local(2, 0), 5}}},
   };
   RecordQuery query(db_);
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     QString error;
     const std::vector<YieldPoint> points = Ok(query.Yield({}, c.period, error), error);
     std::vector<std::pair<std::int64_t, int>> got;
-    for (const YieldPoint &point : points) got.emplace_back(point.startMs, point.panels);
+    for (const YieldPoint& point : points) got.emplace_back(point.startMs, point.panels);
     EXPECT_EQ(got, c.expected) << static_cast<int>(c.period);
   }
 }
@@ -222,7 +222,7 @@ TEST_P(RecordQueryTest, ParetoRanksChannelsAndCellsWithCumulativeShare) {
   RecordQuery query(db_);
   // An unaligned start and a verdict filter read the failures themselves, the
   // rest the sums.
-  for (const QueryFilter &filter :
+  for (const QueryFilter& filter :
        {QueryFilter{}, QueryFilter{.fromMs = Local(2, 0) + 1}, QueryFilter{.verdict = Verdict::Fail}}) {
     QString error;
     const std::vector<ParetoEntry> channels = Ok(query.Pareto(filter, 10, error), error);
@@ -230,7 +230,7 @@ TEST_P(RecordQueryTest, ParetoRanksChannelsAndCellsWithCumulativeShare) {
     const std::tuple<int, int, int, int, std::array<int, 3>, double> expected[] = {
         {0, 3, 3, 0, {2, 1, 0}, 3.0 / 6}, {1, 5, 2, 0, {1, 1, 0}, 5.0 / 6}, {0, 4, 1, 0, {0, 0, 1}, 1.0}};
     for (std::size_t i = 0; i < 3; ++i) {
-      const auto &[col, channel, count, unused, reasons, cumulative] = expected[i];
+      const auto& [col, channel, count, unused, reasons, cumulative] = expected[i];
       EXPECT_EQ(channels[i].col, col) << i;
       EXPECT_EQ(channels[i].channel, channel) << i;
       EXPECT_EQ(channels[i].count, count) << i;
@@ -284,7 +284,7 @@ TEST_P(RecordQueryTest, HistogramOfAKnownSampleHasItsBinsMeanSigmaAndCpk) {
   EXPECT_NEAR(*h.cpk, 14.0 / (3.0 * std::sqrt(10.0)), 1e-12);
 
   // The same sample read from the records and from the sums.
-  for (const QueryFilter &filter : {QueryFilter{}, QueryFilter{.fromMs = 1}}) {
+  for (const QueryFilter& filter : {QueryFilter{}, QueryFilter{.fromMs = 1}}) {
     const std::vector<ChannelCapability> table = Ok(query.Capabilities(filter, error), error);
     ASSERT_EQ(table.size(), 64u);
     EXPECT_EQ(table[0].key, (ChannelKey{0, 0, 2}));
@@ -294,7 +294,7 @@ TEST_P(RecordQueryTest, HistogramOfAKnownSampleHasItsBinsMeanSigmaAndCpk) {
     // channels have no limits.
     EXPECT_FALSE(table[1].cpk);
     const auto masked =
-        std::find_if(table.begin(), table.end(), [](const ChannelCapability &c) { return c.key.channel == 31; });
+        std::find_if(table.begin(), table.end(), [](const ChannelCapability& c) { return c.key.channel == 31; });
     EXPECT_FALSE(masked->low);
   }
 }
@@ -366,7 +366,7 @@ TEST_P(RecordQueryTest, HistoryIsNewestFirstAndASerialShowsEveryAttempt) {
 
 TEST_P(RecordQueryTest, MigrationFromVersionOneKeepsTheRecordsAndTheAnswers) {
   std::vector<Record> records = FailingRecords();
-  for (const Record &record : KnownSample()) records.push_back(record);
+  for (const Record& record : KnownSample()) records.push_back(record);
   Write(records);
   QString error;
   RecordQuery before(db_);
@@ -415,7 +415,7 @@ TEST_P(RecordQueryTest, AnEmptyStoreAnswersNothingAndABadOneSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, RecordQueryTest, ::testing::Values(Driver::Sqlite, Driver::Postgres),
-                         [](const ::testing::TestParamInfo<Driver> &info) {
+                         [](const ::testing::TestParamInfo<Driver>& info) {
                            return info.param == Driver::Sqlite ? "SQLite" : "PostgreSQL";
                          });
 

@@ -69,7 +69,8 @@ TEST_F(ServerReaderTest, ReadsTheServerWithThePasswordFromEitherPlaceAndNeverSho
       ASSERT_TRUE(RecordSummary(database.Database()).Write({}, text, error)) << error.toStdString();
       EXPECT_TRUE(text.contains(QStringLiteral("records:      6"))) << text.toStdString();
       records::RecordQuery query(database.Database());
-      EXPECT_EQ(query.History({}, 10, error).value_or(std::vector<records::HistoryRow>{}).size(), 6u) << error.toStdString();
+      EXPECT_EQ(query.History({}, 10, error).value_or(std::vector<records::HistoryRow>{}).size(), 6u)
+          << error.toStdString();
       continue;
     }
     EXPECT_FALSE(opened);
@@ -94,8 +95,8 @@ TEST_F(ServerReaderTest, ABadServerIsNamedAndLeftAlone) {
   RecordsDatabase empty;
   EXPECT_FALSE(empty.Open({}, server.SocketUrl(QLatin1String(kOwner), QStringLiteral("empty"))));
   EXPECT_TRUE(empty.Error().contains(QStringLiteral("holds no records tables"))) << empty.Error().toStdString();
-  const std::optional<QVariant> tables =
-      server.Value(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"), QStringLiteral("empty"));
+  const std::optional<QVariant> tables = server.Value(
+      QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"), QStringLiteral("empty"));
   ASSERT_TRUE(tables);
   EXPECT_EQ(tables->toInt(), 0);
 
