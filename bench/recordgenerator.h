@@ -10,8 +10,11 @@
 #include "records/record.h"
 
 // Records as a line of stations makes them: a few stations taking turns, panels every 20 to
-// 40 s, a failed panel tested again later under the same serial, failures that cluster on a
-// few weak channels and come in bursts, and rest values that drift over the weeks.
+// 40 s during the two day shifts (06:00 to 22:00 UTC, nothing at night), a failed panel tested
+// again later under the same serial, failures that cluster on a few weak channels and come in
+// bursts, rest values that drift over the weeks and differ a little by station, and now and
+// then (about every 8000 panels) an engineer moving one channel's lower limit, which gives the
+// records a new limits fingerprint.
 class RecordGenerator {
  public:
   RecordGenerator(int rows, int cols, std::uint32_t seed) : m_rows(rows), m_cols(cols), m_random(seed) {
@@ -20,7 +23,8 @@ class RecordGenerator {
 
   records::Record Next() {
     const int station = Pick(kStations);
-    m_timeMs += 20'000 + Pick(20'000);
+    NextTime();
+    if (Pick(8000) == 0) m_lowTrim[static_cast<std::size_t>(Pick(verdict::kChannels))] += 5;
     records::Record record;
     record.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
     record.serial = NextSerial();
@@ -42,7 +46,7 @@ class RecordGenerator {
     const double driftMs = static_cast<double>(m_timeMs - kEpochMs);
     const int drift = static_cast<int>(15.0 * std::sin(driftMs / 6.0e8));
     record.cells.resize(static_cast<std::size_t>(m_rows * m_cols));
-    for (int i = 0; i < m_rows * m_cols; ++i) FillCell(record, i, drift, failRate);
+    for (int i = 0; i < m_rows * m_cols; ++i) FillCell(record, i, drift + station, failRate);
     record.limitsFingerprint = records::CellBlob::Fingerprint(records::CellBlob::PackLimits(m_rows, m_cols, record.cells));
     if (record.ending == records::Ending::BoardLost || removedEarly) {
       record.verdict = records::Verdict::Incomplete;
@@ -57,6 +61,16 @@ class RecordGenerator {
  private:
   static constexpr int kStations = 4;
   static constexpr std::int64_t kEpochMs = 1'760'000'000'000;
+
+  static constexpr std::int64_t kHourMs = 3'600'000;
+
+  // The next panel 20 to 40 s after the last; after 22:00 the line stands until 06:00.
+  void NextTime() {
+    m_timeMs += 20'000 + Pick(20'000);
+    const std::int64_t hour = m_timeMs / kHourMs % 24;
+    if (hour >= 22) m_timeMs += (24 - hour + 6) * kHourMs;
+    if (hour < 6) m_timeMs += (6 - hour) * kHourMs;
+  }
 
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
   bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(m_random) < p; }
@@ -76,7 +90,7 @@ class RecordGenerator {
       const std::uint16_t reference = m_reference[k];
       cell.reference[k] = reference;
       cell.high[k] = static_cast<std::uint16_t>(reference * 11 / 10);
-      cell.low[k] = static_cast<std::uint16_t>(reference * 9 / 10);
+      cell.low[k] = static_cast<std::uint16_t>(reference * 9 / 10 - m_lowTrim[k]);
       cell.mask[k] = k == 31 ? verdict::MASK_CLOSED : verdict::MASK_OPEN;
       records::ChannelResult& channel = cell.channels[k];
       const int rest = reference + drift + Pick(9) - 4;
@@ -110,6 +124,7 @@ class RecordGenerator {
   int m_cols;
   std::mt19937 m_random;
   std::array<std::uint16_t, verdict::kChannels> m_reference{};
+  std::array<int, verdict::kChannels> m_lowTrim{};
   std::int64_t m_timeMs = kEpochMs;
   int m_serial = 0;
   int m_burst = 0;

@@ -60,6 +60,26 @@ bool CellBlob::UnpackChannels(QByteArrayView blob, std::array<ChannelResult, kCh
   return true;
 }
 
+QByteArray CellBlob::PackRests(const std::array<std::uint16_t, kChannels>& rests) {
+  QByteArray out;
+  out.reserve(kRestsSize);
+  AppendArray(out, rests, true);
+  return out;
+}
+
+bool CellBlob::UnpackRests(QByteArrayView blob, std::array<std::uint16_t, kChannels>& rests) {
+  if (blob.size() != kRestsSize) return false;
+  const char* in = blob.data();
+  TakeArray(in, rests);
+  return true;
+}
+
+bool CellBlob::RestsOfChannels(QByteArrayView blob, std::array<std::uint16_t, kChannels>& rests) {
+  if (blob.size() != kChannelsSize) return false;
+  for (int k = 0; k < kChannels; ++k) rests[k] = qFromLittleEndian<std::uint16_t>(blob.data() + k * kChannelBytes);
+  return true;
+}
+
 QByteArray CellBlob::PackLimits(int rows, int cols, const std::vector<CellResult>& cells) {
   QByteArray out;
   out.reserve(2 + static_cast<qsizetype>(cells.size()) * kLimitsCellSize);

@@ -7,6 +7,7 @@
 #include "records/cellblob.h"
 #include "records/recordtext.h"
 #include "records/schema.h"
+#include "records/summarytables.h"
 
 namespace records {
 namespace {
@@ -216,9 +217,9 @@ bool RecordTables::Migrate(QSqlDatabase& db, QString& error) {
     return false;
   }
   for (int step = *version; step < Schema::kVersion; ++step) {
-    const QStringList statements = steps[step] + Schema::SetVersionStatements(step + 1);
     const bool done = InTransaction(db, error, [&] {
-      for (const QString& statement : statements) {
+      if (!RunMigrationStep(db, step, error)) return false;
+      for (const QString& statement : Schema::SetVersionStatements(step + 1)) {
         if (!RunPlain(db, statement, error)) return false;
       }
       return true;
@@ -228,13 +229,38 @@ bool RecordTables::Migrate(QSqlDatabase& db, QString& error) {
   return true;
 }
 
+bool RecordTables::RunMigrationStep(QSqlDatabase& db, int step, QString& error) {
+  const QList<QStringList> steps = Schema::MigrationSteps(db.driverName());
+  if (step < 0 || step >= steps.size()) {
+    error = QStringLiteral("no migration step %1 for the driver %2").arg(step).arg(db.driverName());
+    return false;
+  }
+  for (const QString& statement : steps.at(step)) {
+    if (!RunPlain(db, statement, error)) return false;
+  }
+  return step != 1 || SummaryTables::Backfill(db, error);
+}
+
 bool RecordTables::Insert(QSqlDatabase& db, const Record& record, QString& error) {
+  return InsertBatch(db, std::span<const Record>(&record, 1), error);
+}
+
+bool RecordTables::InsertBatch(QSqlDatabase& db, std::span<const Record> records, QString& error) {
   error.clear();
   if (!IsWhole(record, error)) return false;
   return InTransaction(db, error, [&] {
-    if (!InsertLimits(db, record, error)) return false;
-    if (!InsertHead(db, record, error)) return error.isEmpty();  // already stored: nothing more to add
-    return InsertCells(db, record, error) && InsertFailures(db, record, error);
+    for (const Record& record : records) {
+      if (!InsertLimits(db, record, error)) return false;
+      if (!InsertHead(db, record, error)) {
+        if (error.isEmpty()) continue;  // already stored: nothing more to add
+        return false;
+      }
+      if (!InsertCells(db, record, error) || !InsertFailures(db, record, error) ||
+          !SummaryTables::Add(db, record, error)) {
+        return false;
+      }
+    }
+    return true;
   });
 }
 

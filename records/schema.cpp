@@ -59,6 +59,34 @@ QStringList VersionOneStatements(const QString& driver) {
   return statements;
 }
 
+// Kept as records are written, so the engineer's queries read neither every channel of every
+// record nor every cell: the rest values of each cell clustered by cell and time (a histogram
+// reads one cell's range), and per hour, station and limit set the sums of each channel's rest
+// values and squares with its failures per reason (capabilities, Pareto and the panel map add
+// up a few hundred rows).
+QStringList VersionTwoStatements(const QString& driver) {
+  const Types t = TypesFor(driver);
+  const bool sqlite = driver == QLatin1String("QSQLITE");
+  QStringList statements;
+  // SQLite stores a table without rowid in the order of its key; PostgreSQL answers from the
+  // index alone once the table has been vacuumed (autovacuum does that for added rows).
+  statements << QStringLiteral(
+                    "CREATE TABLE IF NOT EXISTS record_rests ("
+                    "row integer NOT NULL, col integer NOT NULL, end_ms %1 NOT NULL, "
+                    "record_id text NOT NULL REFERENCES records(id), rests %2 NOT NULL, "
+                    "PRIMARY KEY (row, col, end_ms, record_id)%3)%4")
+                    .arg(t.bigint, t.blob, sqlite ? QString() : QStringLiteral(" INCLUDE (rests)"),
+                         sqlite ? QStringLiteral(" WITHOUT ROWID") : QString());
+  statements << QStringLiteral(
+                    "CREATE TABLE IF NOT EXISTS channel_sums ("
+                    "period_ms %1 NOT NULL, station text NOT NULL, "
+                    "limits_fingerprint text NOT NULL REFERENCES limit_sets(fingerprint), "
+                    "rows integer NOT NULL, cols integer NOT NULL, sums %2 NOT NULL, "
+                    "PRIMARY KEY (period_ms, station, limits_fingerprint))")
+                    .arg(t.bigint, t.blob);
+  return statements;
+}
+
 }  // namespace
 
 bool Schema::SupportsDriver(const QString& driver) {
@@ -67,7 +95,7 @@ bool Schema::SupportsDriver(const QString& driver) {
 
 QList<QStringList> Schema::MigrationSteps(const QString& driver) {
   if (!SupportsDriver(driver)) return {};
-  return {VersionOneStatements(driver)};
+  return {VersionOneStatements(driver), VersionTwoStatements(driver)};
 }
 
 QString Schema::VersionQuery() { return QStringLiteral("SELECT max(version) FROM schema_version"); }

@@ -14,12 +14,14 @@ namespace records {
 class Schema {
  public:
   // The version this program writes. A store of a newer version is refused.
-  static constexpr int kVersion = 1;
+  static constexpr int kVersion = 2;
 
   static bool SupportsDriver(const QString& driver);
 
   // Step i brings a store from version i to version i + 1 (version 0: no tables yet). Each
-  // step's statements run in one transaction together with the update of `schema_version`.
+  // step's statements run in one transaction together with the update of `schema_version`;
+  // step 1 (to version 2) also fills the new tables from the records stored before
+  // (SummaryTables::Backfill).
   // Empty for a driver that SupportsDriver() refuses.
   static QList<QStringList> MigrationSteps(const QString& driver);
 

@@ -26,11 +26,23 @@ QStringList ServerAccess::Statements() {
   };
   statements << OwnRowsOfRecordPart(QStringLiteral("record_cells"));
   statements << OwnRowsOfRecordPart(QStringLiteral("record_failures"));
+  statements << OwnRowsOfRecordPart(QStringLiteral("record_rests"));
+  // A station adds its records to its own hourly sums.
+  const QString own = QStringLiteral("(station = current_user)");
+  statements << QStringLiteral("ALTER TABLE channel_sums ENABLE ROW LEVEL SECURITY")
+             << QStringLiteral("DROP POLICY IF EXISTS station_reads_own ON channel_sums")
+             << QStringLiteral("CREATE POLICY station_reads_own ON channel_sums FOR SELECT USING %1").arg(own)
+             << QStringLiteral("DROP POLICY IF EXISTS station_adds_own ON channel_sums")
+             << QStringLiteral("CREATE POLICY station_adds_own ON channel_sums FOR INSERT WITH CHECK %1").arg(own)
+             << QStringLiteral("DROP POLICY IF EXISTS station_updates_own ON channel_sums")
+             << QStringLiteral("CREATE POLICY station_updates_own ON channel_sums FOR UPDATE USING %1 WITH CHECK %1")
+                    .arg(own);
   statements << QStringLiteral(
                     "DO $$ BEGIN "
                     "IF EXISTS (SELECT FROM pg_roles WHERE rolname = '%1') THEN "
                     "GRANT SELECT ON schema_version TO %1; "
-                    "GRANT SELECT, INSERT ON limit_sets, records, record_cells, record_failures TO %1; "
+                    "GRANT SELECT, INSERT ON limit_sets, records, record_cells, record_failures, record_rests TO %1; "
+                    "GRANT SELECT, INSERT, UPDATE ON channel_sums TO %1; "
                     "END IF; END $$")
                     .arg(QLatin1String(kStationRole));
   return statements;

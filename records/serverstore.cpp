@@ -77,7 +77,13 @@ bool ServerStore::Fail(const QString& what, const QString& why) {
 
 std::optional<int> ServerStore::StoredVersion() {
   QSqlQuery query(db_);
-  if (!query.exec(QStringLiteral("SELECT to_regclass('schema_version') IS NOT NULL")) || !query.next()) {
+  // A plain query of the catalog sees what committed before it started. to_regclass() would
+  // look through the session's catalog cache, which waiting for the migration lock does not
+  // refresh: a station that waited while another created the tables would take them for
+  // missing and migrate again.
+  if (!query.exec(QStringLiteral("SELECT EXISTS (SELECT FROM pg_catalog.pg_tables WHERE schemaname = current_schema() "
+                                 "AND tablename = 'schema_version')")) ||
+      !query.next()) {
     Fail(QStringLiteral("cannot read the record tables of"), ServerWords(query.lastError()));
     return std::nullopt;
   }
@@ -121,17 +127,21 @@ bool ServerStore::MigrateUnderLock() {
   if (!version) return false;
   if (*version > Schema::kVersion) return RefuseNewer(*version);
   if (*version == Schema::kVersion) return true;
-  const QList<QStringList> steps = Schema::MigrationSteps(kDriver);
+  const QString advice = QStringLiteral(
+      " (an account that may create tables must connect once: see \"A line of stations\" in the README)");
   // Creating what is there already is no news to print.
-  QStringList statements = {QStringLiteral("SET LOCAL client_min_messages = warning")};
-  for (int step = *version; step < Schema::kVersion; ++step) statements << steps.at(step);
-  statements << ServerAccess::Statements() << Schema::SetVersionStatements(Schema::kVersion);
-  for (const QString& statement : statements) {
+  if (!query.exec(QStringLiteral("SET LOCAL client_min_messages = warning"))) {
+    return Fail(QStringLiteral("cannot create or update the record tables on"), ServerWords(query.lastError()));
+  }
+  for (int step = *version; step < Schema::kVersion; ++step) {
+    QString why;
+    if (!RecordTables::RunMigrationStep(db_, step, why)) {
+      return Fail(QStringLiteral("cannot create or update the record tables on"), why.simplified() + advice);
+    }
+  }
+  for (const QString& statement : ServerAccess::Statements() + Schema::SetVersionStatements(Schema::kVersion)) {
     if (!query.exec(statement)) {
-      return Fail(QStringLiteral("cannot create or update the record tables on"),
-                  ServerWords(query.lastError()) +
-                      QStringLiteral(" (an account that may create tables must connect once: see \"A line of "
-                                     "stations\" in the README)"));
+      return Fail(QStringLiteral("cannot create or update the record tables on"), ServerWords(query.lastError()) + advice);
     }
   }
   return true;

@@ -24,6 +24,7 @@ rm -f "$build"/varnostellion*.deb "$build"/varnostellion*.ddeb
 cmake --workflow --preset package
 setting() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 app_id="$(setting VARNO_APP_ID)"
+records_app_id="$(setting VARNO_RECORDS_APP_ID)"
 version="$(setting CMAKE_PROJECT_VERSION)"
 architecture="$(dpkg --print-architecture)"
 packages=("$build"/varnostellion_*_"$architecture".deb)
@@ -52,6 +53,8 @@ expected=(
   ./usr/lib/udev/rules.d/70-varnostellion.rules
   "./usr/share/applications/$app_id.desktop"
   "./usr/share/metainfo/$app_id.metainfo.xml"
+  "./usr/share/applications/$records_app_id.desktop"
+  "./usr/share/metainfo/$records_app_id.metainfo.xml"
   ./usr/share/man/man1/varnostellion.1.gz
   ./usr/share/man/man1/varnostellion-board.1.gz
   ./usr/share/man/man1/varnostellion-records.1.gz
@@ -59,9 +62,11 @@ expected=(
   ./usr/share/doc/varnostellion/changelog.gz
   ./usr/share/doc/varnostellion/screenshot.png
   "./usr/share/icons/hicolor/scalable/apps/$app_id.svg"
+  "./usr/share/icons/hicolor/scalable/apps/$records_app_id.svg"
 )
 for size in 16 32 48 64 128 256; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
+  expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$records_app_id.png")
 done
 absent=0
 for path in "${expected[@]}"; do
@@ -93,8 +98,10 @@ for program in "${programs[@]}"; do
 done
 
 echo "== desktop entry and AppStream data"
-desktop-file-validate "$scratch/usr/share/applications/$app_id.desktop"
-appstreamcli validate --no-net "$scratch/usr/share/metainfo/$app_id.metainfo.xml"
+for id in "$app_id" "$records_app_id"; do
+  desktop-file-validate "$scratch/usr/share/applications/$id.desktop"
+  appstreamcli validate --no-net "$scratch/usr/share/metainfo/$id.metainfo.xml"
+done
 
 echo "== the installed programs, without a display"
 for program in varnostellion varnostellion-board varnostellion-records; do

@@ -1,14 +1,19 @@
-// varnostellion-records: the station's test records on the command line.
+// varnostellion-records: the station's test records, in the engineer's window or on the
+// command line.
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <memory>
 
 #include "records/recordsettings.h"
 #include "tools/recordexporter.h"
 #include "tools/recordsdatabase.h"
 #include "tools/recordsummary.h"
+#include "tools/recordswindow.h"
+#include "tools/windowtranslation.h"
 
 namespace {
 
@@ -86,21 +91,15 @@ int Summary(QSqlDatabase& db, const tools::RecordFilter& filter) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  QCoreApplication::setApplicationName(QStringLiteral("varnostellion-records"));
-  QCoreApplication::setApplicationVersion(QStringLiteral(VARNO_PROGRAM_VERSION));
-  QCommandLineParser parser;
+void AddOptions(QCommandLineParser& parser) {
   parser.setApplicationDescription(
-      QStringLiteral("The touch-panel tester's records.\n\n"
+      QStringLiteral("The touch-panel tester's records. Without a command it opens the engineer's window.\n\n"
                      "  export --format csv|json [--channels] [filters] [-o FILE]\n"
                      "  summary [filters]\n\n"
                      "Filters: --from T --to T (end time), --serial S, --verdict V, --station N."));
   parser.addHelpOption();
   parser.addVersionOption();
-  parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("export or summary"));
+  parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("export or summary; none opens the window"));
   parser.addOptions({
       {QStringLiteral("format"), QStringLiteral("csv or json (JSON Lines)."), QStringLiteral("FORMAT")},
       {QStringLiteral("channels"), QStringLiteral("One row per record and channel; in JSON every cell.")},
@@ -115,10 +114,61 @@ int main(int argc, char** argv) {
        QStringLiteral("FILE")},
       {QStringLiteral("records-server"), QStringLiteral("The line's records server, postgresql://..."),
        QStringLiteral("URL")},
+      {QStringLiteral("lang"), QStringLiteral("The window's language, en or zh; without it English for an English locale, else Chinese."),
+       QStringLiteral("LANG")},
   });
-  parser.process(app);
+}
 
+// The window needs a display and the commands must run without one: a first look at the
+// arguments (no command, no --help or --version) decides which application object to build.
+bool WantsWindow(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser parser;
+  AddOptions(parser);
+  return parser.parse(arguments) && parser.positionalArguments().isEmpty() &&
+         !parser.isSet(QStringLiteral("help")) && !parser.isSet(QStringLiteral("version")) &&
+         !parser.isSet(QStringLiteral("help-all"));
+}
+
+// Which store the window opens: the server or file named on the command line, else the server
+// of the settings file, else the file of the settings file (by default the station's own).
+int RunWindow(const QCommandLineParser& parser, const QString& settingsFile, const records::RecordSettings& settings) {
+  std::optional<resources::Language> language;
+  if (parser.isSet(QStringLiteral("lang"))) {
+    const QString code = Option(parser, "lang");
+    if (code == QLatin1String("en")) {
+      language = resources::Language::English;
+    } else if (code == QLatin1String("zh")) {
+      language = resources::Language::Chinese;
+    } else {
+      return Fail(QStringLiteral("--lang takes en or zh"), 2);
+    }
+  }
+  const tools::WindowTranslation translation(language.value_or(resources::LanguageOf(QLocale::system())));
+  QString server = Option(parser, "records-server");
+  const bool fileNamed = parser.isSet(QStringLiteral("records"));
+  if (server.isEmpty() && !fileNamed) server = settings.serverUrl;
+  tools::RecordsWindow window(fileNamed ? Option(parser, "records") : settings.recordsFile, server, settingsFile);
+  window.show();
+  return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::unique_ptr<QCoreApplication> app =
+      WantsWindow(argc, argv) ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("varnostellion-records"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(VARNO_PROGRAM_VERSION));
+  QCommandLineParser parser;
+  AddOptions(parser);
+  parser.process(*app);
+
+  const QString settingsFile = records::RecordSettings::DefaultSettingsFile();
+  const records::RecordSettings settings = records::RecordSettings::FromFile(settingsFile);
   const QStringList positional = parser.positionalArguments();
+  if (positional.isEmpty()) return RunWindow(parser, settingsFile, settings);
   const QString command = positional.value(0);
   if (positional.size() != 1 || (command != QLatin1String("export") && command != QLatin1String("summary"))) {
     return Fail(QStringLiteral("give one command: export or summary (see --help)"), 2);
@@ -127,10 +177,9 @@ int main(int argc, char** argv) {
   QString error;
   if (!ReadFilter(parser, filter, error)) return Fail(error, 2);
 
-  const records::RecordSettings settings = records::RecordSettings::FromFile(records::RecordSettings::DefaultSettingsFile());
   const QString file = parser.isSet(QStringLiteral("records")) ? Option(parser, "records") : settings.recordsFile;
   tools::RecordsDatabase database;
-  if (!database.Open(file, Option(parser, "records-server"))) return Fail(database.Error());
+  if (!database.Open(file, Option(parser, "records-server"), settingsFile)) return Fail(database.Error());
   return command == QLatin1String("export") ? Export(parser, database.Database(), filter)
                                             : Summary(database.Database(), filter);
 }

@@ -7,6 +7,8 @@
 
 #include "records/recordtables.h"
 #include "records/schema.h"
+#include "records/serverurl.h"
+#include "records/settingspassword.h"
 
 namespace tools {
 
@@ -20,14 +22,45 @@ RecordsDatabase::~RecordsDatabase() {
   QSqlDatabase::removeDatabase(m_connection);
 }
 
-bool RecordsDatabase::Open(const QString& file, const QString& serverUrl) {
-  if (!serverUrl.isEmpty()) {
-    m_error = QStringLiteral("reading the line's records server (%1) is not built yet; export from a station's file "
-                             "with --records FILE")
-                  .arg(QStringLiteral("--records-server"));
+bool RecordsDatabase::Open(const QString& file, const QString& serverUrl, const QString& settingsFile) {
+  return serverUrl.isEmpty() ? OpenFile(file) : OpenServer(serverUrl, settingsFile);
+}
+
+bool RecordsDatabase::OpenServer(const QString& serverUrl, const QString& settingsFile) {
+  QString why;
+  const std::optional<records::ServerUrl> url = records::ServerUrl::Parse(serverUrl, &why);
+  if (!url) {
+    m_error = QStringLiteral("records server: %1").arg(why);
     return false;
   }
-  return OpenFile(file);
+  const QString what = QStringLiteral("records server ") + url->Display();
+  const records::SettingsPassword::Lookup password =
+      settingsFile.isEmpty() ? records::SettingsPassword::Lookup{} : records::SettingsPassword::Read(settingsFile);
+  m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
+  if (!m_db.isValid()) {
+    m_error = QStringLiteral("%1: Qt's PostgreSQL driver is not installed (Debian: libqt6sql6-psql)").arg(what);
+    return false;
+  }
+  m_db.setHostName(url->Host());
+  m_db.setPort(url->Port());
+  m_db.setDatabaseName(url->Database());
+  m_db.setUserName(url->User());
+  if (password.password) m_db.setPassword(*password.password);
+  m_db.setConnectOptions(url->ConnectOptions());
+  if (!m_db.open()) {
+    const QSqlError cause = m_db.lastError();
+    const QString words = cause.databaseText().simplified();
+    m_error = QStringLiteral("%1: cannot connect (%2)").arg(what, words.isEmpty() ? cause.text().simplified() : words);
+    if (!password.error.isEmpty()) m_error += QStringLiteral("; ") + password.error;
+    return false;
+  }
+  // A reader never writes: the session refuses any change, whatever the account may do.
+  QSqlQuery readOnly(m_db);
+  if (!readOnly.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))) {
+    m_error = QStringLiteral("%1: %2").arg(what, readOnly.lastError().text());
+    return false;
+  }
+  return CheckSchema(what);
 }
 
 bool RecordsDatabase::OpenFile(const QString& file) {

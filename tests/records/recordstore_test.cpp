@@ -12,6 +12,7 @@
 #include <QUuid>
 
 #include "records/recordtables.h"
+#include "records/schema.h"
 #include "tests/records/recordmaker.h"
 #include "tests/support/unprivileged.h"
 
@@ -157,7 +158,7 @@ TEST_F(RecordStoreTest, FileUsesWriteAheadLogAndHasTheVersion) {
   ASSERT_TRUE(again.Open(PathOf("r.sqlite")));
   EXPECT_EQ(again.UnsentCount(), 1);
   QString error;
-  EXPECT_EQ(RecordTables::Version(again.Database(), error), 1);
+  EXPECT_EQ(RecordTables::Version(again.Database(), error), Schema::kVersion);
   QSqlQuery journal(again.Database());
   ASSERT_TRUE(journal.exec(QStringLiteral("PRAGMA journal_mode")) && journal.next());
   EXPECT_EQ(journal.value(0).toString(), QStringLiteral("wal"));
@@ -224,10 +225,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"NewerSchema",
                 [](const QString& dir) {
                   const QString path = WithRecord(dir + "/newer.sqlite");
-                  OtherConnection(path).Exec(QStringLiteral("UPDATE schema_version SET version = 2"));
+                  OtherConnection(path).Exec(QStringLiteral("UPDATE schema_version SET version = 99"));
                   return path;
                 },
-                "schema version 2 is newer"},
+                "schema version 99 is newer"},
         BadFile{"AnotherProgramsDatabase",
                 [](const QString& dir) {
                   const QString path = dir + "/other.sqlite";

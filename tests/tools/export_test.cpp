@@ -144,7 +144,9 @@ TEST_F(ExportTest, ProgramWritesTheOutputFileWholeAndRefusesBadInput) {
       {{"export", "--format", "csv", "--from", "soon", "--records", file}, 2, "--from takes"},
       {{"summary", "--records", dir.filePath("missing.sqlite")}, 1, "no such file"},
       {{"summary", "--records", out}, 1, "is not a records database"},
-      {{"summary", "--records-server", "postgresql://line@db/records"}, 1, "not built yet"},
+      {{"summary", "--records-server", "postgresql://line@/records?host=" + dir.filePath("no-server")}, 1,
+       "cannot connect"},
+      {{"summary", "--records-server", "postgresql://line:secret@db/records"}, 1, "password"},
       {{"frobnicate"}, 2, "export or summary"},
   };
   for (const Case& c : cases) {
