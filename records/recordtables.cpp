@@ -247,7 +247,9 @@ bool RecordTables::Insert(QSqlDatabase& db, const Record& record, QString& error
 
 bool RecordTables::InsertBatch(QSqlDatabase& db, std::span<const Record> records, QString& error) {
   error.clear();
-  if (!IsWhole(record, error)) return false;
+  for (const Record& record : records) {
+    if (!IsWhole(record, error)) return false;
+  }
   return InTransaction(db, error, [&] {
     for (const Record& record : records) {
       if (!InsertLimits(db, record, error)) return false;
