@@ -138,10 +138,10 @@ void CVarnostellionPlusDlgDlg::OnClose() {
   constexpr auto kAnyway = CUSBChannel::Unvouched::WriteLastKnown;
   m_device.SetOutput(CUSBChannel::OUTPUT_BUZZER, 0, kAnyway);
   m_device.SetOutput(CUSBChannel::OUTPUT_LAMP_A, 0, kAnyway);
-  m_device.SetOutput(5, 0, kAnyway);
+  m_device.SetOutput(CUSBChannel::OUTPUT_CLEARED_AT_CLOSE, 0, kAnyway);
   m_device.SetOutput(CUSBChannel::OUTPUT_LAMP_B, 0, kAnyway);
-  m_device.SetOutput(1, 0, kAnyway);
-  m_device.SetOutput(9, 1, kAnyway);
+  m_device.SetOutput(CUSBChannel::OUTPUT_SESSION, 0, kAnyway);
+  m_device.SetOutput(CUSBChannel::OUTPUT_START_AND_CLOSE, 1, kAnyway);
   m_device.Close();
   std::this_thread::sleep_for(kCloseSettle);
   while (!m_worker.Stop()) {

@@ -127,9 +127,12 @@ void CVarnostellionPlusDlgDlg::IdentifyBoard(void* context) {
 // The beep that tells the operator a board was found. False when an exchange failed or a stop
 // came in between.
 bool CVarnostellionPlusDlgDlg::StartupPulse() {
-  if (!m_device.SetOutput(9, 1) || !m_device.SetOutput(CUSBChannel::OUTPUT_BUZZER, 1)) return false;
+  if (!m_device.SetOutput(CUSBChannel::OUTPUT_START_AND_CLOSE, 1) || !m_device.SetOutput(CUSBChannel::OUTPUT_BUZZER, 1)) {
+    return false;
+  }
   if (!m_worker.SleepFor(kPulse)) return false;
-  return m_device.QueryStatus() && m_device.SetOutput(1, 1) && m_device.SetOutput(9, 1) &&
+  return m_device.QueryStatus() && m_device.SetOutput(CUSBChannel::OUTPUT_SESSION, 1) &&
+         m_device.SetOutput(CUSBChannel::OUTPUT_START_AND_CLOSE, 1) &&
          m_device.SetOutput(CUSBChannel::OUTPUT_BUZZER, 0) && m_worker.SleepFor(kPulse);
 }
 

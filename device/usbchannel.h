@@ -36,10 +36,14 @@ class CUSBChannel : public CUSBHardWare {
   static constexpr std::uint8_t PAGE_MASK = 0xFD;
   static constexpr std::uint8_t PAGE_IDENTITY = 0xFE;
 
-  // Output-state bytes the program drives.
+  // Output-state bytes the program drives. What the board does with bytes 1, 5 and 9 is not
+  // known; they are named after what the program does with them.
+  static constexpr int OUTPUT_SESSION = 1;            // 1 from the start-up pulse, 0 at close
+  static constexpr int OUTPUT_CLEARED_AT_CLOSE = 5;   // 0 at close
   static constexpr int OUTPUT_LAMP_A = 6;
   static constexpr int OUTPUT_LAMP_B = 7;
   static constexpr int OUTPUT_BUZZER = 8;
+  static constexpr int OUTPUT_START_AND_CLOSE = 9;    // 1 in the start-up pulse and at close
 
   // The board accepts a page-bit change only with this tag.
   static constexpr char kModifyPageBitsTag[] = "OV20240517";
