@@ -195,7 +195,8 @@ bool CVarnostellionPlusDlgDlg::LoadExpansionCell(int row, int col, int cols) {
   cellparameters::StoreWords(cell.thresholdHigh, parts->high);
   cellparameters::StoreWords(cell.thresholdLow, parts->low);
   cellparameters::StoreMask(cell.mask, parts->mask);
-  cell.viewMax.store(parts->settings[4] | (parts->settings[5] << 8), kRelaxed);
-  cell.viewMin.store(parts->settings[6] | (parts->settings[7] << 8), kRelaxed);
+  const GlobalBlock fields = GlobalBlock::FromCellSettings(parts->settings);
+  cell.viewMax.store(fields.U16(GlobalBlock::VIEWDATARANGE_MAX), kRelaxed);
+  cell.viewMin.store(fields.U16(GlobalBlock::VIEWDATARANGE_MIN), kRelaxed);
   return true;
 }

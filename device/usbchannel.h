@@ -25,7 +25,7 @@ class CUSBChannel : public CUSBHardWare {
  public:
   using Block = std::array<std::uint8_t, 64>;
   using ChannelValues = std::array<std::uint16_t, 32>;
-  using CellSettings = std::array<std::uint8_t, 15>;
+  using CellSettings = GlobalBlock::CellSettingsBytes;
   using FirmwareInfo = std::array<std::uint8_t, 41>;
   using ExpansionTable = std::array<ExpansionEntry, ExpansionEntry::kCount>;
 

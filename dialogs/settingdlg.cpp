@@ -57,19 +57,6 @@ Block BytesOf(const Masks& masks) {
   return bytes;
 }
 
-// Cell settings are laid out like the first bytes of the global parameter block.
-GlobalBlock FieldsOf(const CUSBChannel::CellSettings& settings) {
-  GlobalBlock fields;
-  std::copy(settings.begin(), settings.end(), fields.bytes.begin());
-  return fields;
-}
-
-CUSBChannel::CellSettings SettingsOf(const GlobalBlock& fields) {
-  CUSBChannel::CellSettings settings{};
-  std::copy_n(fields.bytes.begin(), settings.size(), settings.begin());
-  return settings;
-}
-
 std::uint16_t CutTo16Bits(double value) {
   // |value| stays below 65535 × 65536 / 100, well inside int.
   return static_cast<std::uint16_t>(static_cast<int>(std::trunc(value)));
@@ -244,7 +231,7 @@ bool CSettingDlg::LoadExpansionCell(int number) {
   StoreWords(cell.thresholdHigh, parts->high);
   StoreWords(cell.thresholdLow, parts->low);
   StoreMasks(cell.mask, parts->mask);
-  const GlobalBlock fields = FieldsOf(parts->settings);
+  const GlobalBlock fields = GlobalBlock::FromCellSettings(parts->settings);
   cell.viewMax.store(fields.U16(GlobalBlock::VIEWDATARANGE_MAX), kRelaxed);
   cell.viewMin.store(fields.U16(GlobalBlock::VIEWDATARANGE_MIN), kRelaxed);
   if (const GridCell* live = LiveCell()) {
@@ -406,8 +393,8 @@ bool CSettingDlg::WriteExpansionCell(int number) {
   if (!blocks) return false;
   std::lock_guard channel(device.ChannelLock());
   if (!device.LoadCellSettings(number)) return false;
-  GlobalBlock fields = FieldsOf(device.GetCellSettings());
+  GlobalBlock fields = GlobalBlock::FromCellSettings(device.GetCellSettings());
   ApplyRule(ReadRule(), fields);
-  device.SetCellSettings(SettingsOf(fields));
+  device.SetCellSettings(fields.ToCellSettings());
   return device.StoreCellSettings(number);
 }
