@@ -1,5 +1,5 @@
 // The openers of the expansion-board dialog and the device information dialog.
-#include "app/identity.h"
+#include "device/identity.h"
 #include "app/varnostellionplusdlgdlg.h"
 #include "dialogs/boardmessages.h"
 #include "dialogs/expanddlg.h"

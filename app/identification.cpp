@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "app/cellparameters.h"
-#include "app/identity.h"
+#include "device/identity.h"
 #include "app/safepointlock.h"
 #include "app/varnostellionplusdlgdlg.h"
 #include "device/parameterreads.h"

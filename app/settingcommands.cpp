@@ -2,7 +2,7 @@
 #include <QMenu>
 #include <memory>
 
-#include "app/identity.h"
+#include "device/identity.h"
 #include "app/varnostellionplusdlgdlg.h"
 #include "dialogs/boardmessages.h"
 #include "dialogs/settingdlg.h"

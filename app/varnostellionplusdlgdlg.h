@@ -12,7 +12,7 @@
 
 #include "app/boardsearch.h"
 #include "app/cyclereadings.h"
-#include "app/identity.h"
+#include "device/identity.h"
 #include "app/workerthread.h"
 #include "device/usbchannel.h"
 #include "display/colorbar.h"

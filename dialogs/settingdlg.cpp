@@ -10,7 +10,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "app/identity.h"
+#include "device/identity.h"
 #include "app/varnostellionplusdlgdlg.h"
 #include "dialogs/boardmessages.h"
 #include "dialogs/numbertext.h"

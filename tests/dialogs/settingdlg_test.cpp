@@ -4,7 +4,7 @@
 #include <QTreeWidget>
 #include <climits>
 
-#include "app/identity.h"
+#include "device/identity.h"
 #include "dialogs/numbertext.h"
 #include "tests/dialogs/settingfixture.h"
 
