@@ -3,11 +3,9 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/cellparameters.h"
 #include "device/identity.h"
 #include "app/safepointlock.h"
 #include "app/varnostellionplusdlgdlg.h"
-#include "device/parameterreads.h"
 #include "platform/devicenotice.h"
 #include "dialogs/boardmessages.h"
 #include "platform/operatorprompts.h"
@@ -211,19 +209,11 @@ bool CVarnostellionPlusDlgDlg::RunIdentification() {
 }
 
 bool CVarnostellionPlusDlgDlg::ReloadSingleCell() {
-  const std::optional<parameterreads::BridgePages> pages = parameterreads::ReadBridgePages(m_device);
-  if (!pages) return false;
-  // Stored only once every page is in: limits and references of one set, never half of one.
   GridCell& cell = m_grid.m_cells[0][0];
-  cellparameters::StoreWords(cell.reference, (*pages)[0]);
-  cellparameters::StoreWords(cell.thresholdHigh, (*pages)[1]);
-  cellparameters::StoreWords(cell.thresholdLow, (*pages)[2]);
-  cellparameters::StoreMask(cell.mask, (*pages)[3]);
+  const std::optional<GlobalBlock> global = m_loader.LoadSingleBoard(cell);
+  if (!global) return false;
   cell.measured.store(true, kRelaxed);
-  const GlobalBlock global = m_device.GetGlobalBlock();
-  cell.viewMax.store(global.U16(GlobalBlock::VIEWDATARANGE_MAX), kRelaxed);
-  cell.viewMin.store(global.U16(GlobalBlock::VIEWDATARANGE_MIN), kRelaxed);
-  m_grid.m_overIndication.store(global.U8(GlobalBlock::GUIOVERD), kRelaxed);
+  m_grid.m_overIndication.store(global->U8(GlobalBlock::GUIOVERD), kRelaxed);
   return true;
 }
 

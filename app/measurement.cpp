@@ -1,9 +1,7 @@
 // The measurement loops, the expansion parameter load and the buzzer and lamp outputs.
-#include "app/cellparameters.h"
 #include "app/indication.h"
 #include "app/safepointlock.h"
 #include "app/varnostellionplusdlgdlg.h"
-#include "device/parameterreads.h"
 
 namespace {
 
@@ -187,16 +185,5 @@ bool CVarnostellionPlusDlgDlg::LoadExpansionParameters() {
 // The cell's five parts are read as one read sequence (each after its pause) and stored only
 // once all of them came in step.
 bool CVarnostellionPlusDlgDlg::LoadExpansionCell(int row, int col, int cols) {
-  const std::optional<parameterreads::ExpansionCell> parts = parameterreads::ReadExpansionCell(m_device, cols * row + col);
-  if (!parts) return false;
-  m_device.SetCellSettings(parts->settings);
-  GridCell& cell = m_grid.m_cells[col][row];
-  cellparameters::StoreWords(cell.reference, parts->reference);
-  cellparameters::StoreWords(cell.thresholdHigh, parts->high);
-  cellparameters::StoreWords(cell.thresholdLow, parts->low);
-  cellparameters::StoreMask(cell.mask, parts->mask);
-  const GlobalBlock fields = GlobalBlock::FromCellSettings(parts->settings);
-  cell.viewMax.store(fields.U16(GlobalBlock::VIEWDATARANGE_MAX), kRelaxed);
-  cell.viewMin.store(fields.U16(GlobalBlock::VIEWDATARANGE_MIN), kRelaxed);
-  return true;
+  return m_loader.LoadExpansionCell(cols * row + col, m_grid.m_cells[col][row]).has_value();
 }

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/boardsearch.h"
+#include "app/cellparameterloader.h"
 #include "app/cyclereadings.h"
 #include "device/identity.h"
 #include "app/workerthread.h"
@@ -100,6 +101,7 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   QIcon m_hIcon;
   CStatusBarEx m_statusBar;
   CUSBChannel m_device;
+  CellParameterLoader m_loader{m_device};
   CColorBar m_grid;
   CWorkerThread m_worker;
   plat::AutoResetEvent m_evMeasure;
