@@ -14,7 +14,7 @@ namespace {
 // Runs the reference dialog for one cell; true when the operator confirmed it.
 bool RunSettingDialog(CVarnostellionPlusDlgDlg& owner, int row, int col, const QString& deviceType) {
   CSettingDlg dialog(&owner);
-  dialog.m_owner = &owner;
+  dialog.m_context.emplace(owner.SettingContext());
   dialog.m_targetRow = row;
   dialog.m_targetCol = col;
   dialog.m_deviceType = deviceType;
@@ -34,6 +34,15 @@ QString CellMenuText(const QString& deviceType, int row, int col) {
 }
 
 }  // namespace
+
+SettingDlgContext CVarnostellionPlusDlgDlg::SettingContext() {
+  return SettingDlgContext{
+      .device = m_device,
+      .grid = m_grid,
+      .loadSingleBoard = [this](GridCell& cell) { return m_loader.LoadSingleBoard(cell); },
+      .loadExpansionCell = [this](int number, GridCell& cell) { return m_loader.LoadExpansionCell(number, cell); },
+  };
+}
 
 void CVarnostellionPlusDlgDlg::OnSettings() {
   const std::optional<QString> deviceType = ReadDeviceType();

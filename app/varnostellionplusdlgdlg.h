@@ -24,6 +24,7 @@
 class QMenu;
 class QMenuBar;
 struct FileCommandContext;
+struct SettingDlgContext;
 
 namespace plat {
 class DeviceNotifier;
@@ -76,6 +77,8 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   // The reference dialog for cell (0, 0), and for the cell of the last right-click.
   void OnSettings();
   void OnCellSettings();
+  // What the reference dialog is handed: the link, the grid and the cell-parameter loader.
+  SettingDlgContext SettingContext();
   // The expansion-board dialog; on "确定" the grid follows the board's new layout.
   void OnExpansionSettings();
   // The device information dialog for the attached board's brand.

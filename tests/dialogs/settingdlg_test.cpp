@@ -448,7 +448,7 @@ class SettingFailureTest : public SettingFixture, public ::testing::WithParamInt
   // The case's dialog refuses to open and says that the parameters could not be read.
   void ExpectOpensNoDialog(const ModelCase& c) {
     CSettingDlg dialog(window.get());
-    dialog.m_owner = window.get();
+    dialog.m_context.emplace(window->SettingContext());
     dialog.m_deviceType = c.deviceType;
     dialog.m_targetRow = c.row;
     dialog.m_targetCol = c.col;
