@@ -1,9 +1,7 @@
 #include "dialogs/settingdlg.h"
 
-#include <QBrush>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -100,7 +98,7 @@ int CSettingDlg::exec() {
 
 void CSettingDlg::OnInitDialog() {
   m_initialised = true;
-  TileBackground();
+  resources::TileBackground(this, ids::kBackground);
   m_preview = new CColorBar(this);
   m_preview->AttachToItem(Item(ids::kPreview));
   m_preview->StartRepaintTimer(kPreviewRepaintMs);
@@ -124,13 +122,6 @@ void CSettingDlg::OnInitDialog() {
       m_loaded = true;  // nothing to read, and OK writes nothing
       break;
   }
-}
-
-void CSettingDlg::TileBackground() {
-  QPalette tiled = palette();
-  tiled.setBrush(QPalette::Window, QBrush(resources::Bitmap(ids::kBackground)));
-  setPalette(tiled);
-  setAutoFillBackground(true);
 }
 
 void CSettingDlg::BuildLists() {

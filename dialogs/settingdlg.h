@@ -86,7 +86,6 @@ class CSettingDlg : public QDialog {
 
   void BuildLists();
   void ConnectButtons();
-  void TileBackground();
 
   bool LoadSingleBoard();
   bool LoadExpansionCell(int cell);

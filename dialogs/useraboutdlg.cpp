@@ -86,15 +86,6 @@ QString NibblesText(std::uint16_t word) {
       .arg(word & 0xF, 0, 16);
 }
 
-void TileBackground(QWidget* dialog, int bitmap) {
-  const QPixmap tile = resources::Bitmap(bitmap);
-  if (tile.isNull()) return;
-  QPalette palette = dialog->palette();
-  palette.setBrush(QPalette::Window, QBrush(tile));
-  dialog->setPalette(palette);
-  dialog->setAutoFillBackground(true);
-}
-
 // The report-view list that takes the place of the template's list item.
 QTableWidget* ReplaceWithTable(QWidget* item) {
   auto* table = new QTableWidget(item->parentWidget());
@@ -136,7 +127,7 @@ void CUserAboutDlg::showEvent(QShowEvent* event) {
 void CUserAboutDlg::OnInitDialog() {
   if (m_initialised) return;
   m_initialised = true;
-  TileBackground(this, kBackground);
+  resources::TileBackground(this, kBackground);
   ShowFirmwareInfo();
   ShowText(kProgramVersion, GetSoftwareVersion());
   FillHistoryList();
