@@ -99,14 +99,14 @@ void CVarnostellionPlusDlgDlg::BeginIdentification() {
   ++m_arrivals;
   m_boardState = BoardState::Identifying;
   setWindowTitle(tr("USB设备已经插入"));
-  ShowProgress();
+  m_statusBar.ShowProgress();
   m_evIdentify.Set();
 }
 
 void CVarnostellionPlusDlgDlg::EnterNoBoardState() {
   m_boardState = BoardState::NoBoard;
   setWindowTitle(tr("设备已经断开"));
-  HideProgress();
+  m_statusBar.HideProgress();
   ShowNotConnected();
   SetTopLevelMenusEnabled(false);
 }
@@ -200,7 +200,7 @@ bool CVarnostellionPlusDlgDlg::RunIdentification() {
   }
   const std::uint32_t arrival = m_arrivals.load();
   PostToUi([this, arrival] {
-    HideProgress();
+    m_statusBar.HideProgress();
     if (m_arrivals.load() == arrival && m_boardState.load() == BoardState::Identifying) {
       m_boardState = BoardState::Identified;
     }

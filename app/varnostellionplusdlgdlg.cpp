@@ -271,20 +271,6 @@ void CVarnostellionPlusDlgDlg::PostPane(int pane, std::function<void(CStatusBarE
   });
 }
 
-void CVarnostellionPlusDlgDlg::ShowProgress() {
-  if (m_statusBar.m_progressShown) return;
-  m_statusBar.m_progress.show();
-  m_statusBar.m_progressShown = 1;
-  m_statusBar.PlaceProgress(0, 1);
-  m_statusBar.repaint();
-}
-
-void CVarnostellionPlusDlgDlg::HideProgress() {
-  if (!m_statusBar.m_progressShown) return;
-  m_statusBar.m_progress.hide();
-  m_statusBar.m_progressShown = 0;
-}
-
 void CVarnostellionPlusDlgDlg::PostProgressRange(int maximum) {
   PostToUi([this, maximum] {
     m_statusBar.m_progress.setRange(0, maximum);

@@ -174,8 +174,6 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   void PostTitle(const QString& title);
   void PostFrameTitle(std::int32_t frame);
   void PostPane(int pane, std::function<void(CStatusBarEx&)> edit);
-  void ShowProgress();
-  void HideProgress();
   void PostProgressRange(int maximum);
   void PostProgressStep();
   void PostModelMenus(bool known, bool settings, bool expansion);

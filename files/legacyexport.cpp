@@ -26,7 +26,10 @@ void CLegacyExport::OnSaveLegacyConfigFile() {
   const int cols = m_context.grid.m_cols.load();
   const int cells = FileCellCount(rows, cols);
   plat::ProfileFile file = plat::ProfileFile::Open(*path);
-  ShowProgress(cells);
+  CStatusBarEx& bar = m_context.statusBar;
+  bar.ShowProgress();
+  bar.m_progress.setRange(0, cells);
+  bar.m_progress.setValue(0);
   const QString global = QStringLiteral("GLOBAL");
   file.Write(global, QStringLiteral("FPCTEST"), Number(m_context.grid.m_overIndication.load()));
   file.Write(global, QStringLiteral("COL"), Number(cols));
@@ -35,12 +38,12 @@ void CLegacyExport::OnSaveLegacyConfigFile() {
   const bool read = device.RunReadSequence([&] {
     for (int cell = 0; cell < cells; ++cell) {
       if (!ExportCell(file, cell)) return false;
-      QProgressBar& progress = m_context.statusBar.m_progress;
+      QProgressBar& progress = bar.m_progress;
       progress.setValue(std::min(progress.value() + 1, progress.maximum()));
     }
     return true;
   });
-  HideProgress();
+  bar.HideProgress();
   const bool saved = read && file.Save(*path);
   if (saved) return;
   plat::Prompts().ShowMessage(m_context.owner, tr("文件保存失败！"), tr("参数保存"),
@@ -76,23 +79,4 @@ bool CLegacyExport::ExportCell(plat::ProfileFile& file, int cell) {
   file.Write(section("PAGE%02d_DATARANG"), QStringLiteral("MAX"), Number(settings.U16(GlobalBlock::VIEWDATARANGE_MAX)));
   file.Write(section("PAGE%02d_DATARANGE"), QStringLiteral("MIN"), Number(settings.U16(GlobalBlock::VIEWDATARANGE_MIN)));
   return writeChannels(section("PAGE%02d_MASK"), CellBlockKind::MASK);
-}
-
-void CLegacyExport::ShowProgress(int cells) {
-  CStatusBarEx& bar = m_context.statusBar;
-  if (!bar.m_progressShown) {
-    bar.m_progress.show();
-    bar.m_progressShown = 1;
-    bar.PlaceProgress(0, 1);
-    bar.repaint();
-  }
-  bar.m_progress.setRange(0, cells);
-  bar.m_progress.setValue(0);
-}
-
-void CLegacyExport::HideProgress() {
-  CStatusBarEx& bar = m_context.statusBar;
-  if (!bar.m_progressShown) return;
-  bar.m_progress.hide();
-  bar.m_progressShown = 0;
 }
