@@ -46,16 +46,16 @@ int CVarnostellionPlusDlgDlg::OnDeviceChange(unsigned eventCode, unsigned device
 // On the search thread: what the search found becomes the link's board at once, and the
 // window learns of it in turn.
 void CVarnostellionPlusDlgDlg::SearchBoard() {
-  const bool absent = m_device.Connect();
-  PostToUi([this, absent] { OnSearchResult(absent); });
+  const bool found = m_device.Connect() == CUSBChannel::ConnectResult::BoardFound;
+  PostToUi([this, found] { OnSearchResult(found); });
 }
 
 // A board that was announced but not found yet is looked for again for a few seconds; the
 // first search at start-up is not repeated.
-void CVarnostellionPlusDlgDlg::OnSearchResult(bool absent) {
+void CVarnostellionPlusDlgDlg::OnSearchResult(bool found) {
   if (m_closing) return;
   const bool startup = std::exchange(m_startupSearch, false);
-  if (!absent) {
+  if (found) {
     if (startup) m_statusBar.m_progress.setValue(0);
     OnBoardArrived();
   } else if (startup) {

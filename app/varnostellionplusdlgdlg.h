@@ -158,7 +158,8 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   std::optional<QString> ReadDeviceType();
 
   void SearchBoard();
-  void OnSearchResult(bool absent);
+  // `found`: the search opened a board.
+  void OnSearchResult(bool found);
   void OnBoardArrived();
   // The window shows the board as found and the dispatcher identifies it.
   void BeginIdentification();

@@ -53,10 +53,11 @@ class CUSBChannel : public CUSBHardWare {
   explicit CUSBChannel(plat::HidBus& bus);
   ~CUSBChannel() override;
 
-  // Closes any handle held and opens the bridge board anew; true when no board was found.
+  enum class ConnectResult { BoardFound, NoBoard };
+  // Closes any handle held and opens the bridge board anew, and says whether it found one.
   // The search itself holds no lock, so the other threads' exchanges fail at once meanwhile
   // instead of waiting for it.
-  bool Connect();
+  ConnectResult Connect();
 
   // A read sequence: runs `reads`, which fills a Data and says whether every read went
   // through, with the channel lock held throughout, and ends with a quiet spell. The data is
