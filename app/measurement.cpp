@@ -38,24 +38,9 @@ void CVarnostellionPlusDlgDlg::MeasureExpansionLoop(void* context) {
 // identified), and ends the loop of any other model. A dispatcher is started only when none
 // waits, so the spare one that runs the next identification stays free.
 void CVarnostellionPlusDlgDlg::StartMeasurement(identity::BoardModel model) {
-  std::unique_lock state(m_loopState);
-  m_activeModel = model;
-  bool* running = model == identity::BoardModel::SingleBoard ? &m_singleLoopRunning
-                  : model == identity::BoardModel::Expansion ? &m_expansionLoopRunning
-                                                             : nullptr;
-  if (running == nullptr || *running) return;
-  *running = true;
-  state.unlock();
+  if (!m_loops.Activate(model)) return;
   if (m_worker.WaitingDispatchers() == 0) m_worker.Start();
   (model == identity::BoardModel::SingleBoard ? m_evMeasure : m_evMeasureExpansion).Set();
-}
-
-// False once another model's board has been identified; the loop then ends.
-bool CVarnostellionPlusDlgDlg::LoopMayGoOn(identity::BoardModel model) {
-  std::lock_guard state(m_loopState);
-  if (m_activeModel == model) return true;
-  (model == identity::BoardModel::SingleBoard ? m_singleLoopRunning : m_expansionLoopRunning) = false;
-  return false;
 }
 
 // One verdict per cycle, judged where it was measured: a cycle whose exchanges all went
@@ -68,7 +53,7 @@ void CVarnostellionPlusDlgDlg::RunMeasureLoop(identity::BoardModel model, std::r
   const SafePointLock held(m_worker, loopLock);
   if (!held.Held()) return;  // a stop began: the program is closing
   bool noVerdictShown = false;
-  while (m_worker.SafePoint() && LoopMayGoOn(model)) {
+  while (m_worker.SafePoint() && m_loops.MayGoOn(model)) {
     PostFrameTitle(counter.fetch_add(1, kRelaxed));
     const CUSBHardWare::StepMark start = m_device.MarkSteps();
     const std::optional<CycleReadings> readings = (this->*cycle)();

@@ -13,6 +13,7 @@
 #include "app/boardsearch.h"
 #include "app/cellparameterloader.h"
 #include "app/cyclereadings.h"
+#include "app/loopcontrol.h"
 #include "device/identity.h"
 #include "app/workerthread.h"
 #include "device/usbchannel.h"
@@ -138,7 +139,6 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   void RunMeasureLoop(identity::BoardModel model, std::recursive_mutex& loopLock,
                       std::atomic<std::int32_t>& counter,
                       std::optional<CycleReadings> (CVarnostellionPlusDlgDlg::*cycle)());
-  bool LoopMayGoOn(identity::BoardModel model);
   void StartMeasurement(identity::BoardModel model);
   // One cycle's reads; nothing when a read failed or a stop cut the cycle short.
   std::optional<CycleReadings> MeasureOnce();
@@ -199,12 +199,7 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   std::chrono::steady_clock::time_point m_arrivalRetryEnd;
   bool m_startupSearch = true;
 
-  // Which model's measurement loop may run, and which loops run; the loop of another model
-  // ends, so that one loop at most drives the board and no dispatcher waits at a loop's lock.
-  std::mutex m_loopState;
-  identity::BoardModel m_activeModel = identity::BoardModel::Unrecognised;
-  bool m_singleLoopRunning = false;
-  bool m_expansionLoopRunning = false;
+  LoopControl m_loops;
 
   // Last: its thread ends before anything it reaches goes.
   BoardSearch m_search{[this] { SearchBoard(); }};
