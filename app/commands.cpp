@@ -130,7 +130,7 @@ void CVarnostellionPlusDlgDlg::ToggleFlag(std::uint8_t bit) {
 void CVarnostellionPlusDlgDlg::OnClose() {
   if (m_closing) return;
   m_closing = true;
-  m_arrivalRetry.stop();
+  m_session.StopRetry();
   m_search.Stop();
   if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
   m_worker.Pause();

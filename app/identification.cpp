@@ -14,9 +14,6 @@ namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr std::chrono::milliseconds kPulse{100};
-// A board whose interface is announced before it can be opened gets this long to become ready.
-constexpr std::chrono::milliseconds kArrivalRetryInterval{100};
-constexpr std::chrono::milliseconds kArrivalRetryWindow{3000};
 
 }  // namespace
 
@@ -31,10 +28,10 @@ int CVarnostellionPlusDlgDlg::OnDeviceChange(unsigned eventCode, unsigned device
   if (deviceType != plat::DBT_DEVTYP_DEVICEINTERFACE) return 0;
   // Every HID interface is announced; while the board that is open is still attached, the
   // notice was another device's.
-  const bool boardShown = m_boardState.load() != BoardState::NoBoard;
+  const bool boardShown = m_session.State() != BoardState::NoBoard;
   if (eventCode == plat::DBT_DEVICEARRIVAL) {
     if (boardShown && m_device.IsBoardPresent()) return 0;
-    m_arrivalRetryEnd = std::chrono::steady_clock::now() + kArrivalRetryWindow;
+    m_session.ExpectArrival();
     m_search.Request();
   } else {
     if (m_device.IsBoardPresent()) return 0;
@@ -54,7 +51,7 @@ void CVarnostellionPlusDlgDlg::SearchBoard() {
 // first search at start-up is not repeated.
 void CVarnostellionPlusDlgDlg::OnSearchResult(bool found) {
   if (m_closing) return;
-  const bool startup = std::exchange(m_startupSearch, false);
+  const bool startup = m_session.TakeStartupSearch();
   if (found) {
     if (startup) m_statusBar.m_progress.setValue(0);
     OnBoardArrived();
@@ -62,9 +59,7 @@ void CVarnostellionPlusDlgDlg::OnSearchResult(bool found) {
     setWindowTitle(tr("设备已经断开"));
     SetTopLevelMenusEnabled(false);
     ReportUnopenableBoard();
-  } else if (std::chrono::steady_clock::now() < m_arrivalRetryEnd) {
-    m_arrivalRetry.start(kArrivalRetryInterval);
-  } else {
+  } else if (!m_session.RetryAfterMiss()) {
     ReportUnopenableBoard();
   }
 }
@@ -90,21 +85,20 @@ void CVarnostellionPlusDlgDlg::ReportUnopenableBoard() {
 }
 
 void CVarnostellionPlusDlgDlg::OnBoardArrived() {
-  m_arrivalRetry.stop();
+  m_session.StopRetry();
   BeginIdentification();
   SetTopLevelMenusEnabled(true);
 }
 
 void CVarnostellionPlusDlgDlg::BeginIdentification() {
-  ++m_arrivals;
-  m_boardState = BoardState::Identifying;
+  m_session.BeginArrival();
   setWindowTitle(tr("USB设备已经插入"));
   m_statusBar.ShowProgress();
   m_evIdentify.Set();
 }
 
 void CVarnostellionPlusDlgDlg::EnterNoBoardState() {
-  m_boardState = BoardState::NoBoard;
+  m_session.EnterNoBoard();
   setWindowTitle(tr("设备已经断开"));
   m_statusBar.HideProgress();
   ShowNotConnected();
@@ -113,12 +107,12 @@ void CVarnostellionPlusDlgDlg::EnterNoBoardState() {
 
 void CVarnostellionPlusDlgDlg::IdentifyBoard(void* context) {
   auto* self = static_cast<CVarnostellionPlusDlgDlg*>(context);
-  const std::uint32_t arrival = self->m_arrivals.load();
+  const std::uint32_t arrival = self->m_session.Arrival();
   if (self->RunIdentification()) return;
   // A board that cannot be identified is shown as no board at all, never with zeros; it is
   // identified again at its next arrival.
   self->PostToUi([self, arrival] {
-    if (self->m_arrivals.load() == arrival && !self->m_closing) self->EnterNoBoardState();
+    if (self->m_session.IsCurrent(arrival) && !self->m_closing) self->EnterNoBoardState();
   });
 }
 
@@ -198,12 +192,10 @@ bool CVarnostellionPlusDlgDlg::RunIdentification() {
       !m_device.InStepSince(start)) {
     return false;
   }
-  const std::uint32_t arrival = m_arrivals.load();
+  const std::uint32_t arrival = m_session.Arrival();
   PostToUi([this, arrival] {
     m_statusBar.HideProgress();
-    if (m_arrivals.load() == arrival && m_boardState.load() == BoardState::Identifying) {
-      m_boardState = BoardState::Identified;
-    }
+    m_session.MarkIdentified(arrival);
   });
   return true;
 }

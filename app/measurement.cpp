@@ -63,7 +63,7 @@ void CVarnostellionPlusDlgDlg::RunMeasureLoop(identity::BoardModel model, std::r
     }
     if (!m_worker.SafePoint()) break;  // the cycle was cut short by a stop
     m_grid.m_noReading.store(true, kRelaxed);
-    if (!noVerdictShown && m_boardState.load() == BoardState::Identified) noVerdictShown = DriveNoVerdict();
+    if (!noVerdictShown && m_session.State() == BoardState::Identified) noVerdictShown = DriveNoVerdict();
     if (!m_worker.SleepFor(kIdleAfterFailure)) break;
   }
 }
@@ -71,7 +71,7 @@ void CVarnostellionPlusDlgDlg::RunMeasureLoop(identity::BoardModel model, std::r
 // The drive's read of the output-state block vouches for the cycle's replies; false when it
 // found them shifted or an exchange failed, and the cycle then counts as failed.
 bool CVarnostellionPlusDlgDlg::FinishCycle(const CycleReadings& readings, CUSBHardWare::StepMark start) {
-  if (m_boardState.load() == BoardState::Identified) DriveOutputs(readings.FailingCells(m_grid), start);
+  if (m_session.State() == BoardState::Identified) DriveOutputs(readings.FailingCells(m_grid), start);
   if (!m_device.InStepSince(start)) return false;
   readings.Publish(m_grid);
   return true;

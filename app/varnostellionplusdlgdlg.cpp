@@ -46,8 +46,6 @@ CVarnostellionPlusDlgDlg::CVarnostellionPlusDlgDlg(plat::HidBus& bus,
   m_device.SetLostHandler([this] {
     PostToUi([this] { OnDeviceChange(plat::DBT_DEVICEREMOVECOMPLETE, plat::DBT_DEVTYP_DEVICEINTERFACE); });
   });
-  m_arrivalRetry.setSingleShot(true);
-  connect(&m_arrivalRetry, &QTimer::timeout, this, [this] { m_search.Request(); });
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
 }

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/boardsearch.h"
+#include "app/boardsession.h"
 #include "app/cellparameterloader.h"
 #include "app/cyclereadings.h"
 #include "app/loopcontrol.h"
@@ -98,8 +99,8 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   QMenu* TopLevelMenu(int position) const;
 
   // What the window shows of the board.
-  enum class BoardState { NoBoard, Identifying, Identified };
-  BoardState CurrentBoardState() const { return m_boardState.load(); }
+  using BoardState = ::BoardState;
+  BoardState CurrentBoardState() const { return m_session.State(); }
 
   // Members in the order of construction.
   QIcon m_hIcon;
@@ -191,13 +192,7 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   bool m_commandRunning = false;
   bool m_closeAfterCommand = false;
 
-  std::atomic<BoardState> m_boardState{BoardState::NoBoard};
-  // Each arrival that opens a board starts a new identification; the outcome of an older one
-  // no longer changes what the window shows.
-  std::atomic<std::uint32_t> m_arrivals{0};
-  QTimer m_arrivalRetry;
-  std::chrono::steady_clock::time_point m_arrivalRetryEnd;
-  bool m_startupSearch = true;
+  BoardSession m_session{[this] { m_search.Request(); }};
 
   LoopControl m_loops;
 
