@@ -41,7 +41,7 @@ void CVarnostellionPlusDlgDlg::OnInitMenuPopup(QMenu* popup) {
 void CVarnostellionPlusDlgDlg::OnCommand(int id) {
   // A menu that was still open when the close sequence began reaches the board no more.
   if (m_closing) return;
-  m_commandRunning = true;
+  m_deferredClose.BeginCommand();
   switch (id) {
     case resources::ID_EDIT_INDICATION:
       ToggleIndication();
@@ -88,15 +88,10 @@ void CVarnostellionPlusDlgDlg::OnCommand(int id) {
     default:
       break;
   }
-  m_commandRunning = false;
-  if (m_closeAfterCommand) close();
+  if (m_deferredClose.EndCommand()) close();
 }
 
-// Outside a command a blocked close request is dropped, as a window blocked by a modal dialog
-// drops it anywhere.
-void CVarnostellionPlusDlgDlg::RequestCloseAfterCommand() {
-  if (m_commandRunning) m_closeAfterCommand = true;
-}
+void CVarnostellionPlusDlgDlg::RequestCloseAfterCommand() { m_deferredClose.Request(); }
 
 // The switch is stored only from a block that was read; the grid follows what the board holds.
 void CVarnostellionPlusDlgDlg::ToggleIndication() {

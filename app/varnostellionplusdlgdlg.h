@@ -14,6 +14,7 @@
 #include "app/boardsession.h"
 #include "app/cellparameterloader.h"
 #include "app/cyclereadings.h"
+#include "app/deferredclose.h"
 #include "app/loopcontrol.h"
 #include "device/identity.h"
 #include "app/workerthread.h"
@@ -189,8 +190,7 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   std::atomic<std::int32_t> m_latestFrame{0};
   std::atomic<bool> m_frameTitlePending{false};
   bool m_closing = false;
-  bool m_commandRunning = false;
-  bool m_closeAfterCommand = false;
+  DeferredClose m_deferredClose;
 
   BoardSession m_session{[this] { m_search.Request(); }};
 
