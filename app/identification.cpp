@@ -44,7 +44,7 @@ int CVarnostellionPlusDlgDlg::OnDeviceChange(unsigned eventCode, unsigned device
 // window learns of it in turn.
 void CVarnostellionPlusDlgDlg::SearchBoard() {
   const bool found = m_device.Connect() == CUSBChannel::ConnectResult::BoardFound;
-  PostToUi([this, found] { OnSearchResult(found); });
+  m_poster.Post([this, found] { OnSearchResult(found); });
 }
 
 // A board that was announced but not found yet is looked for again for a few seconds; the
@@ -111,7 +111,7 @@ void CVarnostellionPlusDlgDlg::IdentifyBoard(void* context) {
   if (self->RunIdentification()) return;
   // A board that cannot be identified is shown as no board at all, never with zeros; it is
   // identified again at its next arrival.
-  self->PostToUi([self, arrival] {
+  self->m_poster.Post([self, arrival] {
     if (self->m_session.IsCurrent(arrival) && !self->m_closing) self->EnterNoBoardState();
   });
 }
@@ -193,7 +193,7 @@ bool CVarnostellionPlusDlgDlg::RunIdentification() {
     return false;
   }
   const std::uint32_t arrival = m_session.Arrival();
-  PostToUi([this, arrival] {
+  m_poster.Post([this, arrival] {
     m_statusBar.HideProgress();
     m_session.MarkIdentified(arrival);
   });

@@ -54,7 +54,7 @@ void CVarnostellionPlusDlgDlg::RunMeasureLoop(identity::BoardModel model, std::r
   if (!held.Held()) return;  // a stop began: the program is closing
   bool noVerdictShown = false;
   while (m_worker.SafePoint() && m_loops.MayGoOn(model)) {
-    PostFrameTitle(counter.fetch_add(1, kRelaxed));
+    m_poster.PostFrameTitle(counter.fetch_add(1, kRelaxed));
     const CUSBHardWare::StepMark start = m_device.MarkSteps();
     const std::optional<CycleReadings> readings = (this->*cycle)();
     if (readings && m_device.InStepSince(start) && FinishCycle(*readings, start)) {
@@ -158,7 +158,7 @@ bool CVarnostellionPlusDlgDlg::LoadExpansionParameters() {
       }
     }
   } else {
-    PostTitle(tr("参数设置有误，请重新设置参数！"));
+    m_poster.PostTitle(tr("参数设置有误，请重新设置参数！"));
     m_device.SetOutput(CUSBChannel::OUTPUT_LAMP_A, 1);
   }
   if (!m_device.LoadExpansionTable()) return false;

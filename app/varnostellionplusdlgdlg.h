@@ -16,6 +16,7 @@
 #include "app/cyclereadings.h"
 #include "app/deferredclose.h"
 #include "app/loopcontrol.h"
+#include "app/windowposter.h"
 #include "device/identity.h"
 #include "app/workerthread.h"
 #include "device/usbchannel.h"
@@ -173,9 +174,7 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   FileCommandContext FileContext();
 
   // Posting to the user-interface thread from any thread, in order.
-  void PostToUi(std::function<void()> change);
-  void PostTitle(const QString& title);
-  void PostFrameTitle(std::int32_t frame);
+  static QString FrameTitle(std::int32_t frame);
   void PostPane(int pane, std::function<void(CStatusBarEx&)> edit);
   void PostProgressRange(int maximum);
   void PostProgressStep();
@@ -187,8 +186,7 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   QWidget* m_gridItem = nullptr;
   resources::MenuBuilder m_menus;
   std::unique_ptr<resources::DialogBuilder> m_layout;
-  std::atomic<std::int32_t> m_latestFrame{0};
-  std::atomic<bool> m_frameTitlePending{false};
+  WindowPoster m_poster{*this, &CVarnostellionPlusDlgDlg::FrameTitle};
   bool m_closing = false;
   DeferredClose m_deferredClose;
 
