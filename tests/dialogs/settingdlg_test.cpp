@@ -553,16 +553,16 @@ TEST_F(SettingCommandsTest, SingleBoardMenuEntryAndSettingsReloadCellZero) {
   EXPECT_EQ(cell.viewMax.load(), 2500.0);
 }
 
-TEST_F(SettingCommandsTest, SettingsCommandReloadsOnlyWhenConfirmed) {
+TEST_F(SettingCommandsTest, SettingsCommandReloadsOnlyAfterOk) {
   StartWith({});
-  for (const bool confirm : {false, true}) {
-    SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
-    WhenShown<CSettingDlg>([confirm](CSettingDlg* dialog) {
+  for (const bool pressOk : {false, true}) {
+    SCOPED_TRACE(pressOk ? "OK" : "cancelled");
+    WhenShown<CSettingDlg>([pressOk](CSettingDlg* dialog) {
       Click(*dialog, ids::kCloseAll);
-      Click(*dialog, confirm ? ids::kOk : ids::kCancel);
+      Click(*dialog, pressOk ? ids::kOk : ids::kCancel);
     });
     window->OnCommand(resources::ID_EDIT_SETTINGS);
-    EXPECT_EQ(window->m_grid.m_cells[0][0].mask[0].load(), confirm ? MASK_CLOSED : MASK_OPEN);
+    EXPECT_EQ(window->m_grid.m_cells[0][0].mask[0].load(), pressOk ? MASK_CLOSED : MASK_OPEN);
   }
 }
 
