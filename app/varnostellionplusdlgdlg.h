@@ -43,9 +43,14 @@ extern std::atomic<std::int32_t> s_frameCount;
 extern std::atomic<std::int32_t> s_frameCountExpansion;
 
 // The main window and test controller: it owns the link to the bridge board, the grid with the
-// tester state, the status bar and the dispatcher threads that identify the board and measure.
+// tester state, the status bar and the dispatcher threads that identify the board and measure,
+// and delegates to BoardSession (arrival and identification state), LoopControl (which loop
+// runs), CellParameterLoader (a cell's parameters), WindowPoster (changes posted to the
+// window) and DeferredClose.
 //
-// Dispatcher threads never touch a widget: they post every window, menu, status-bar and
+// Threads: every public function runs on the user-interface thread. Identification and the
+// measurement loops run on dispatcher threads of m_worker, the board search on the search
+// thread of m_search; they never touch a widget, but post every window, menu, status-bar and
 // progress change to the user-interface thread, in order, and never wait for it.
 class CVarnostellionPlusDlgDlg : public QDialog {
   Q_OBJECT
@@ -125,19 +130,10 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   void reject() override;
 
  private:
-  // Dispatcher-thread callbacks of the wait table.
+  // --- on a dispatcher thread: the wait table's callbacks and what they run ---
   static void MeasureLoop(void* context);
   static void MeasureExpansionLoop(void* context);
   static void IdentifyBoard(void* context);
-
-  void RegisterBoardNotifications();
-  void InitLayout();
-  void ShowNotConnected();
-  void OnSize();
-  void BuildMenus();
-  void BuildSystemMenu();
-  void SetTopLevelMenusEnabled(bool enabled);
-  void SetMenuItemEnabled(int id, bool enabled);
 
   void RunMeasureLoop(identity::BoardModel model, std::recursive_mutex& loopLock,
                       std::atomic<std::int32_t>& counter,
@@ -149,18 +145,33 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   bool FinishCycle(const CycleReadings& readings, CUSBHardWare::StepMark start);
   void MarkMeasuredCells(const GlobalBlock& global, const CUSBChannel::ExpansionTable& table);
   bool LoadExpansionParameters();
-  bool LoadExpansionCell(int row, int col, int cols);
   bool DriveOutputs(std::int32_t failing, CUSBHardWare::StepMark cycleStart);
   bool DriveNoVerdict();
   bool RunIdentification();
   bool StartupPulse();
   bool LoadSingleBoardParameters();
+
+  // --- on a dispatcher or on the user-interface thread (the settings commands); the link
+  // keeps their exchanges apart ---
   bool ReloadSingleCell();
+  bool LoadExpansionCell(int row, int col, int cols);
   std::optional<CUSBChannel::Block> ReadIdentityPage();
   // Nothing when the board did not answer.
   std::optional<QString> ReadDeviceType();
 
+  // --- on the search thread ---
   void SearchBoard();
+
+  // --- on the user-interface thread ---
+  void RegisterBoardNotifications();
+  void InitLayout();
+  void ShowNotConnected();
+  void OnSize();
+  void BuildMenus();
+  void BuildSystemMenu();
+  void SetTopLevelMenusEnabled(bool enabled);
+  void SetMenuItemEnabled(int id, bool enabled);
+
   // `found`: the search opened a board.
   void OnSearchResult(bool found);
   void OnBoardArrived();
@@ -173,8 +184,9 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   void ToggleFlag(std::uint8_t bit);
   FileCommandContext FileContext();
 
-  // Posting to the user-interface thread from any thread, in order.
+  // The window title for a frame count, made on the user-interface thread.
   static QString FrameTitle(std::int32_t frame);
+  // --- from any thread: posted to the user-interface thread, in order ---
   void PostPane(int pane, std::function<void(CStatusBarEx&)> edit);
   void PostProgressRange(int maximum);
   void PostProgressStep();
@@ -187,11 +199,9 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   resources::MenuBuilder m_menus;
   std::unique_ptr<resources::DialogBuilder> m_layout;
   WindowPoster m_poster{*this, &CVarnostellionPlusDlgDlg::FrameTitle};
-  bool m_closing = false;
+  bool m_closing = false;  // user-interface thread
   DeferredClose m_deferredClose;
-
   BoardSession m_session{[this] { m_search.Request(); }};
-
   LoopControl m_loops;
 
   // Last: its thread ends before anything it reaches goes.
