@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <thread>
 
-#include "device/identity.h"
 #include "app/safepointlock.h"
 #include "app/varnostellionplusdlgdlg.h"
+#include "device/identity.h"
 #include "platform/devicenotice.h"
 #include "dialogs/boardmessages.h"
 #include "platform/operatorprompts.h"

@@ -2,8 +2,8 @@
 #include <QMenu>
 #include <memory>
 
-#include "device/identity.h"
 #include "app/varnostellionplusdlgdlg.h"
+#include "device/identity.h"
 #include "dialogs/boardmessages.h"
 #include "dialogs/settingdlg.h"
 #include "resources/menutemplate.h"
