@@ -25,6 +25,19 @@ void StoreViewRange(GridCell& cell, const GlobalBlock& fields) {
 
 }  // namespace
 
+bool CellParameterLoader::ReloadSingleCell() {
+  GridCell& cell = m_grid.m_cells[0][0];
+  const std::optional<GlobalBlock> global = LoadSingleBoard(cell);
+  if (!global) return false;
+  cell.measured.store(true, kRelaxed);
+  m_grid.m_overIndication.store(global->U8(GlobalBlock::GUIOVERD), kRelaxed);
+  return true;
+}
+
+bool CellParameterLoader::LoadExpansionCell(int row, int col, int cols) {
+  return LoadExpansionCell(cols * row + col, m_grid.m_cells[col][row]).has_value();
+}
+
 std::optional<GlobalBlock> CellParameterLoader::LoadSingleBoard(GridCell& cell) {
   const std::optional<parameterreads::BridgePages> pages = parameterreads::ReadBridgePages(m_device);
   if (!pages) return std::nullopt;

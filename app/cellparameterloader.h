@@ -4,6 +4,7 @@
 
 #include "device/globalblock.h"
 #include "device/usbchannel.h"
+#include "display/colorbar.h"
 #include "display/gridcell.h"
 
 // Reads one cell's parameter set from the board into a grid cell: the bridge board's four
@@ -17,10 +18,17 @@
 // cell's fields are atomics, so the paint may read them meanwhile.
 class CellParameterLoader {
  public:
-  explicit CellParameterLoader(CUSBChannel& device) : m_device(device) {}
+  CellParameterLoader(CUSBChannel& device, CColorBar& grid) : m_device(device), m_grid(grid) {}
 
-  // References, limits and mask from the bridge board's pages, the view range from the link's
-  // copy of the global block, which is returned; nothing when a read failed.
+  // Into the main grid. The single board's cell (0, 0), which then counts as measured, and the
+  // indication switch from the global block; false when a read failed.
+  bool ReloadSingleCell();
+  // The expansion cell at `row`, `col` of a layout `cols` wide; false when a read failed.
+  bool LoadExpansionCell(int row, int col, int cols);
+
+  // Into any cell (the reference dialog's preview). References, limits and mask from the
+  // bridge board's pages, the view range from the link's copy of the global block, which is
+  // returned; nothing when a read failed.
   std::optional<GlobalBlock> LoadSingleBoard(GridCell& cell);
   // Expansion cell `number`: its settings become the link's copy and are returned decoded;
   // nothing when a read failed.
@@ -28,4 +36,5 @@ class CellParameterLoader {
 
  private:
   CUSBChannel& m_device;
+  CColorBar& m_grid;
 };

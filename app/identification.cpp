@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr std::chrono::milliseconds kPulse{100};
 
 }  // namespace
@@ -200,20 +199,11 @@ bool CVarnostellionPlusDlgDlg::RunIdentification() {
   return true;
 }
 
-bool CVarnostellionPlusDlgDlg::ReloadSingleCell() {
-  GridCell& cell = m_grid.m_cells[0][0];
-  const std::optional<GlobalBlock> global = m_loader.LoadSingleBoard(cell);
-  if (!global) return false;
-  cell.measured.store(true, kRelaxed);
-  m_grid.m_overIndication.store(global->U8(GlobalBlock::GUIOVERD), kRelaxed);
-  return true;
-}
-
 bool CVarnostellionPlusDlgDlg::LoadSingleBoardParameters() {
   if (!m_device.LoadGlobalBlock()) return false;
   m_grid.m_rows = 1;
   m_grid.m_cols = 1;
-  if (!ReloadSingleCell()) return false;
+  if (!m_loader.ReloadSingleCell()) return false;
   PostProgressStep();
   return true;
 }

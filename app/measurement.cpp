@@ -153,7 +153,7 @@ bool CVarnostellionPlusDlgDlg::LoadExpansionParameters() {
     m_grid.m_cols = cols;
     for (int r = 0; r < rows; ++r) {
       for (int c = 0; c < cols; ++c) {
-        if (!m_worker.SafePoint() || !LoadExpansionCell(r, c, cols)) return false;
+        if (!m_worker.SafePoint() || !m_loader.LoadExpansionCell(r, c, cols)) return false;
         PostProgressStep();
       }
     }
@@ -165,10 +165,4 @@ bool CVarnostellionPlusDlgDlg::LoadExpansionParameters() {
   MarkMeasuredCells(m_device.GetGlobalBlock(), m_device.GetExpansionTable());
   m_grid.m_overIndication.store(m_device.GetGlobalBlock().U8(GlobalBlock::GUIOVERD), kRelaxed);
   return true;
-}
-
-// The cell's five parts are read as one read sequence (each after its pause) and stored only
-// once all of them came in step.
-bool CVarnostellionPlusDlgDlg::LoadExpansionCell(int row, int col, int cols) {
-  return m_loader.LoadExpansionCell(cols * row + col, m_grid.m_cells[col][row]).has_value();
 }

@@ -51,7 +51,7 @@ void CVarnostellionPlusDlgDlg::OnSettings() {
     return;
   }
   if (!RunSettingDialog(*this, 0, 0, *deviceType)) return;
-  if (identity::ModelOf(*deviceType) == identity::BoardModel::SingleBoard && !ReloadSingleCell()) {
+  if (identity::ModelOf(*deviceType) == identity::BoardModel::SingleBoard && !m_loader.ReloadSingleCell()) {
     boardmessages::Warn(this, boardmessages::kReadFailed);
   }
 }
@@ -76,10 +76,10 @@ void CVarnostellionPlusDlgDlg::OnCellSettings() {
   bool reloaded = true;
   switch (model) {
     case identity::BoardModel::SingleBoard:
-      reloaded = ReloadSingleCell();
+      reloaded = m_loader.ReloadSingleCell();
       break;
     case identity::BoardModel::Expansion:
-      reloaded = LoadExpansionCell(row, col, cols);
+      reloaded = m_loader.LoadExpansionCell(row, col, cols);
       break;
     case identity::BoardModel::Unrecognised:
       break;

@@ -113,8 +113,8 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   QIcon m_hIcon;
   CStatusBarEx m_statusBar;
   CUSBChannel m_device;
-  CellParameterLoader m_loader{m_device};
   CColorBar m_grid;
+  CellParameterLoader m_loader{m_device, m_grid};
   CWorkerThread m_worker;
   plat::AutoResetEvent m_evMeasure;
   plat::AutoResetEvent m_evMeasureExpansion;
@@ -153,8 +153,6 @@ class CVarnostellionPlusDlgDlg : public QDialog {
 
   // --- on a dispatcher or on the user-interface thread (the settings commands); the link
   // keeps their exchanges apart ---
-  bool ReloadSingleCell();
-  bool LoadExpansionCell(int row, int col, int cols);
   std::optional<CUSBChannel::Block> ReadIdentityPage();
   // Nothing when the board did not answer.
   std::optional<QString> ReadDeviceType();
