@@ -42,7 +42,7 @@ void CVarnostellionPlusDlgDlg::OnInitMenuPopup(QMenu* popup) {
 void CVarnostellionPlusDlgDlg::OnCommand(int id) {
   // A menu that was still open when the close sequence began reaches the board no more.
   if (m_closing) return;
-  m_commandRunning = true;
+  m_deferredClose.BeginCommand();
   switch (id) {
     case resources::ID_EDIT_INDICATION:
       ToggleIndication();
@@ -89,19 +89,14 @@ void CVarnostellionPlusDlgDlg::OnCommand(int id) {
     default:
       break;
   }
-  m_commandRunning = false;
-  if (m_closeAfterCommand) close();
+  if (m_deferredClose.EndCommand()) close();
 }
 
-// Outside a command a blocked close request is dropped, as a window blocked by a modal dialog
-// drops it anywhere.
-void CVarnostellionPlusDlgDlg::RequestCloseAfterCommand() {
-  if (m_commandRunning) m_closeAfterCommand = true;
-}
+void CVarnostellionPlusDlgDlg::RequestCloseAfterCommand() { m_deferredClose.Request(); }
 
 void CVarnostellionPlusDlgDlg::RequestClose() {
-  if (m_commandRunning) {
-    m_closeAfterCommand = true;
+  if (m_deferredClose.CommandRunning()) {
+    m_deferredClose.Request();
     return;
   }
   close();
@@ -139,7 +134,7 @@ void CVarnostellionPlusDlgDlg::ToggleFlag(std::uint8_t bit) {
 void CVarnostellionPlusDlgDlg::OnClose() {
   if (m_closing) return;
   m_closing = true;
-  m_arrivalRetry.stop();
+  m_session.StopRetry();
   m_search.Stop();
   if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
   m_worker.Pause();
@@ -147,10 +142,10 @@ void CVarnostellionPlusDlgDlg::OnClose() {
   constexpr auto kAnyway = CUSBChannel::Unvouched::WriteLastKnown;
   m_device.SetOutput(CUSBChannel::OUTPUT_BUZZER, 0, kAnyway);
   m_device.SetOutput(CUSBChannel::OUTPUT_LAMP_A, 0, kAnyway);
-  m_device.SetOutput(5, 0, kAnyway);
+  m_device.SetOutput(CUSBChannel::OUTPUT_CLEARED_AT_CLOSE, 0, kAnyway);
   m_device.SetOutput(CUSBChannel::OUTPUT_LAMP_B, 0, kAnyway);
-  m_device.SetOutput(1, 0, kAnyway);
-  m_device.SetOutput(9, 1, kAnyway);
+  m_device.SetOutput(CUSBChannel::OUTPUT_SESSION, 0, kAnyway);
+  m_device.SetOutput(CUSBChannel::OUTPUT_START_AND_CLOSE, 1, kAnyway);
   m_device.Close();
   std::this_thread::sleep_for(kCloseSettle);
   while (!m_worker.Stop()) {

@@ -1,6 +1,6 @@
 // The openers of the expansion-board dialog and the device information dialog.
-#include "app/identity.h"
 #include "app/varnostellionplusdlgdlg.h"
+#include "device/identity.h"
 #include "dialogs/boardmessages.h"
 #include "dialogs/expanddlg.h"
 #include "dialogs/useraboutdlg.h"

@@ -3,24 +3,18 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/cellparameters.h"
-#include "app/identity.h"
 #include "app/safepointlock.h"
 #include "app/varnostellionplusdlgdlg.h"
 #include "app/panelrecording.h"
 #include "device/firmwareinfo.h"
-#include "device/parameterreads.h"
+#include "device/identity.h"
 #include "platform/devicenotice.h"
 #include "dialogs/boardmessages.h"
 #include "platform/operatorprompts.h"
 
 namespace {
 
-constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr std::chrono::milliseconds kPulse{100};
-// A board whose interface is announced before it can be opened gets this long to become ready.
-constexpr std::chrono::milliseconds kArrivalRetryInterval{100};
-constexpr std::chrono::milliseconds kArrivalRetryWindow{3000};
 
 }  // namespace
 
@@ -35,10 +29,10 @@ int CVarnostellionPlusDlgDlg::OnDeviceChange(unsigned eventCode, unsigned device
   if (deviceType != plat::DBT_DEVTYP_DEVICEINTERFACE) return 0;
   // Every HID interface is announced; while the board that is open is still attached, the
   // notice was another device's.
-  const bool boardShown = m_boardState.load() != BoardState::NoBoard;
+  const bool boardShown = m_session.State() != BoardState::NoBoard;
   if (eventCode == plat::DBT_DEVICEARRIVAL) {
     if (boardShown && m_device.IsBoardPresent()) return 0;
-    m_arrivalRetryEnd = std::chrono::steady_clock::now() + kArrivalRetryWindow;
+    m_session.ExpectArrival();
     m_search.Request();
   } else {
     if (m_device.IsBoardPresent()) return 0;
@@ -50,25 +44,23 @@ int CVarnostellionPlusDlgDlg::OnDeviceChange(unsigned eventCode, unsigned device
 // On the search thread: what the search found becomes the link's board at once, and the
 // window learns of it in turn.
 void CVarnostellionPlusDlgDlg::SearchBoard() {
-  const bool absent = m_device.Connect();
-  PostToUi([this, absent] { OnSearchResult(absent); });
+  const bool found = m_device.Connect() == CUSBChannel::ConnectResult::BoardFound;
+  m_poster.Post([this, found] { OnSearchResult(found); });
 }
 
 // A board that was announced but not found yet is looked for again for a few seconds; the
 // first search at start-up is not repeated.
-void CVarnostellionPlusDlgDlg::OnSearchResult(bool absent) {
+void CVarnostellionPlusDlgDlg::OnSearchResult(bool found) {
   if (m_closing) return;
-  const bool startup = std::exchange(m_startupSearch, false);
-  if (!absent) {
+  const bool startup = m_session.TakeStartupSearch();
+  if (found) {
     if (startup) m_statusBar.m_progress.setValue(0);
     OnBoardArrived();
   } else if (startup) {
     setWindowTitle(tr("设备已经断开"));
     SetTopLevelMenusEnabled(false);
     ReportUnopenableBoard();
-  } else if (std::chrono::steady_clock::now() < m_arrivalRetryEnd) {
-    m_arrivalRetry.start(kArrivalRetryInterval);
-  } else {
+  } else if (!m_session.RetryAfterMiss()) {
     ReportUnopenableBoard();
   }
 }
@@ -94,45 +86,47 @@ void CVarnostellionPlusDlgDlg::ReportUnopenableBoard() {
 }
 
 void CVarnostellionPlusDlgDlg::OnBoardArrived() {
-  m_arrivalRetry.stop();
+  m_session.StopRetry();
   BeginIdentification();
   SetTopLevelMenusEnabled(true);
 }
 
 void CVarnostellionPlusDlgDlg::BeginIdentification() {
-  ++m_arrivals;
-  m_boardState = BoardState::Identifying;
+  m_session.BeginArrival();
   setWindowTitle(tr("USB设备已经插入"));
-  ShowProgress();
+  m_statusBar.ShowProgress();
   m_evIdentify.Set();
 }
 
 void CVarnostellionPlusDlgDlg::EnterNoBoardState() {
-  if (m_recording && m_boardState.load() != BoardState::NoBoard) m_recording->OnBoardLost();
-  m_boardState = BoardState::NoBoard;
+  if (m_recording && m_session.State() != BoardState::NoBoard) m_recording->OnBoardLost();
+  m_session.EnterNoBoard();
   setWindowTitle(tr("设备已经断开"));
-  HideProgress();
+  m_statusBar.HideProgress();
   ShowNotConnected();
   SetTopLevelMenusEnabled(false);
 }
 
 void CVarnostellionPlusDlgDlg::IdentifyBoard(void* context) {
   auto* self = static_cast<CVarnostellionPlusDlgDlg*>(context);
-  const std::uint32_t arrival = self->m_arrivals.load();
+  const std::uint32_t arrival = self->m_session.Arrival();
   if (self->RunIdentification()) return;
   // A board that cannot be identified is shown as no board at all, never with zeros; it is
   // identified again at its next arrival.
-  self->PostToUi([self, arrival] {
-    if (self->m_arrivals.load() == arrival && !self->m_closing) self->EnterNoBoardState();
+  self->m_poster.Post([self, arrival] {
+    if (self->m_session.IsCurrent(arrival) && !self->m_closing) self->EnterNoBoardState();
   });
 }
 
 // The beep that tells the operator a board was found. False when an exchange failed or a stop
 // came in between.
 bool CVarnostellionPlusDlgDlg::StartupPulse() {
-  if (!m_device.SetOutput(9, 1) || !m_device.SetOutput(CUSBChannel::OUTPUT_BUZZER, 1)) return false;
+  if (!m_device.SetOutput(CUSBChannel::OUTPUT_START_AND_CLOSE, 1) || !m_device.SetOutput(CUSBChannel::OUTPUT_BUZZER, 1)) {
+    return false;
+  }
   if (!m_worker.SleepFor(kPulse)) return false;
-  return m_device.QueryStatus() && m_device.SetOutput(1, 1) && m_device.SetOutput(9, 1) &&
+  return m_device.QueryStatus() && m_device.SetOutput(CUSBChannel::OUTPUT_SESSION, 1) &&
+         m_device.SetOutput(CUSBChannel::OUTPUT_START_AND_CLOSE, 1) &&
          m_device.SetOutput(CUSBChannel::OUTPUT_BUZZER, 0) && m_worker.SleepFor(kPulse);
 }
 
@@ -206,30 +200,11 @@ bool CVarnostellionPlusDlgDlg::RunIdentification() {
     facts.firmware = firmwareinfo::VersionText(m_device.GetFirmwareInfo()).toStdString();
     m_recording->OnBoardIdentified(facts);
   }
-  const std::uint32_t arrival = m_arrivals.load();
-  PostToUi([this, arrival] {
-    HideProgress();
-    if (m_arrivals.load() == arrival && m_boardState.load() == BoardState::Identifying) {
-      m_boardState = BoardState::Identified;
-    }
+  const std::uint32_t arrival = m_session.Arrival();
+  m_poster.Post([this, arrival] {
+    m_statusBar.HideProgress();
+    m_session.MarkIdentified(arrival);
   });
-  return true;
-}
-
-bool CVarnostellionPlusDlgDlg::ReloadSingleCell() {
-  const std::optional<parameterreads::BridgePages> pages = parameterreads::ReadBridgePages(m_device);
-  if (!pages) return false;
-  // Stored only once every page is in: limits and references of one set, never half of one.
-  GridCell& cell = m_grid.m_cells[0][0];
-  cellparameters::StoreWords(cell.reference, (*pages)[0]);
-  cellparameters::StoreWords(cell.thresholdHigh, (*pages)[1]);
-  cellparameters::StoreWords(cell.thresholdLow, (*pages)[2]);
-  cellparameters::StoreMask(cell.mask, (*pages)[3]);
-  cell.measured.store(true, kRelaxed);
-  const GlobalBlock global = m_device.GetGlobalBlock();
-  cell.viewMax.store(global.U16(GlobalBlock::VIEWDATARANGE_MAX), kRelaxed);
-  cell.viewMin.store(global.U16(GlobalBlock::VIEWDATARANGE_MIN), kRelaxed);
-  m_grid.m_overIndication.store(global.U8(GlobalBlock::GUIOVERD), kRelaxed);
   return true;
 }
 
@@ -237,7 +212,7 @@ bool CVarnostellionPlusDlgDlg::LoadSingleBoardParameters() {
   if (!m_device.LoadGlobalBlock()) return false;
   m_grid.m_rows = 1;
   m_grid.m_cols = 1;
-  if (!ReloadSingleCell()) return false;
+  if (!m_loader.ReloadSingleCell()) return false;
   PostProgressStep();
   return true;
 }

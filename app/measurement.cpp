@@ -1,10 +1,8 @@
 // The measurement loops, the expansion parameter load and the buzzer and lamp outputs.
-#include "app/cellparameters.h"
 #include "app/indication.h"
 #include "app/safepointlock.h"
 #include "app/panelrecording.h"
 #include "app/varnostellionplusdlgdlg.h"
-#include "device/parameterreads.h"
 
 namespace {
 
@@ -41,24 +39,9 @@ void CVarnostellionPlusDlgDlg::MeasureExpansionLoop(void* context) {
 // identified), and ends the loop of any other model. A dispatcher is started only when none
 // waits, so the spare one that runs the next identification stays free.
 void CVarnostellionPlusDlgDlg::StartMeasurement(identity::BoardModel model) {
-  std::unique_lock state(m_loopState);
-  m_activeModel = model;
-  bool* running = model == identity::BoardModel::SingleBoard ? &m_singleLoopRunning
-                  : model == identity::BoardModel::Expansion ? &m_expansionLoopRunning
-                                                             : nullptr;
-  if (running == nullptr || *running) return;
-  *running = true;
-  state.unlock();
+  if (!m_loops.Activate(model)) return;
   if (m_worker.WaitingDispatchers() == 0) m_worker.Start();
   (model == identity::BoardModel::SingleBoard ? m_evMeasure : m_evMeasureExpansion).Set();
-}
-
-// False once another model's board has been identified; the loop then ends.
-bool CVarnostellionPlusDlgDlg::LoopMayGoOn(identity::BoardModel model) {
-  std::lock_guard state(m_loopState);
-  if (m_activeModel == model) return true;
-  (model == identity::BoardModel::SingleBoard ? m_singleLoopRunning : m_expansionLoopRunning) = false;
-  return false;
 }
 
 // One verdict per cycle, judged where it was measured: a cycle whose exchanges all went
@@ -71,19 +54,19 @@ void CVarnostellionPlusDlgDlg::RunMeasureLoop(identity::BoardModel model, std::r
   const SafePointLock held(m_worker, loopLock);
   if (!held.Held()) return;  // a stop began: the program is closing
   bool noVerdictShown = false;
-  while (m_worker.SafePoint() && LoopMayGoOn(model)) {
-    PostFrameTitle(counter.fetch_add(1, kRelaxed));
+  while (m_worker.SafePoint() && m_loops.MayGoOn(model)) {
+    m_poster.PostFrameTitle(counter.fetch_add(1, kRelaxed));
     const CUSBHardWare::StepMark start = m_device.MarkSteps();
     const std::optional<CycleReadings> readings = (this->*cycle)();
     if (readings && m_device.InStepSince(start) && FinishCycle(*readings, start)) {
       noVerdictShown = false;
-      if (m_recording && m_boardState.load() == BoardState::Identified) m_recording->OnCycle(*readings, m_grid);
+      if (m_recording && m_session.State() == BoardState::Identified) m_recording->OnCycle(*readings, m_grid);
       continue;
     }
     if (!m_worker.SafePoint()) break;  // the cycle was cut short by a stop
-    if (m_recording && m_boardState.load() == BoardState::Identified) m_recording->OnNoReading();
+    if (m_recording && m_session.State() == BoardState::Identified) m_recording->OnNoReading();
     m_grid.m_noReading.store(true, kRelaxed);
-    if (!noVerdictShown && m_boardState.load() == BoardState::Identified) noVerdictShown = DriveNoVerdict();
+    if (!noVerdictShown && m_session.State() == BoardState::Identified) noVerdictShown = DriveNoVerdict();
     if (!m_worker.SleepFor(kIdleAfterFailure)) break;
   }
 }
@@ -91,7 +74,7 @@ void CVarnostellionPlusDlgDlg::RunMeasureLoop(identity::BoardModel model, std::r
 // The drive's read of the output-state block vouches for the cycle's replies; false when it
 // found them shifted or an exchange failed, and the cycle then counts as failed.
 bool CVarnostellionPlusDlgDlg::FinishCycle(const CycleReadings& readings, CUSBHardWare::StepMark start) {
-  if (m_boardState.load() == BoardState::Identified) DriveOutputs(readings.FailingCells(m_grid), start);
+  if (m_session.State() == BoardState::Identified) DriveOutputs(readings.FailingCells(m_grid), start);
   if (!m_device.InStepSince(start)) return false;
   readings.Publish(m_grid);
   return true;
@@ -173,32 +156,16 @@ bool CVarnostellionPlusDlgDlg::LoadExpansionParameters() {
     m_grid.m_cols = cols;
     for (int r = 0; r < rows; ++r) {
       for (int c = 0; c < cols; ++c) {
-        if (!m_worker.SafePoint() || !LoadExpansionCell(r, c, cols)) return false;
+        if (!m_worker.SafePoint() || !m_loader.LoadExpansionCell(r, c, cols)) return false;
         PostProgressStep();
       }
     }
   } else {
-    PostTitle(tr("参数设置有误，请重新设置参数！"));
+    m_poster.PostTitle(tr("参数设置有误，请重新设置参数！"));
     m_device.SetOutput(CUSBChannel::OUTPUT_LAMP_A, 1);
   }
   if (!m_device.LoadExpansionTable()) return false;
   MarkMeasuredCells(m_device.GetGlobalBlock(), m_device.GetExpansionTable());
   m_grid.m_overIndication.store(m_device.GetGlobalBlock().U8(GlobalBlock::GUIOVERD), kRelaxed);
-  return true;
-}
-
-// The cell's five parts are read as one read sequence (each after its pause) and stored only
-// once all of them came in step.
-bool CVarnostellionPlusDlgDlg::LoadExpansionCell(int row, int col, int cols) {
-  const std::optional<parameterreads::ExpansionCell> parts = parameterreads::ReadExpansionCell(m_device, cols * row + col);
-  if (!parts) return false;
-  m_device.SetCellSettings(parts->settings);
-  GridCell& cell = m_grid.m_cells[col][row];
-  cellparameters::StoreWords(cell.reference, parts->reference);
-  cellparameters::StoreWords(cell.thresholdHigh, parts->high);
-  cellparameters::StoreWords(cell.thresholdLow, parts->low);
-  cellparameters::StoreMask(cell.mask, parts->mask);
-  cell.viewMax.store(parts->settings[4] | (parts->settings[5] << 8), kRelaxed);
-  cell.viewMin.store(parts->settings[6] | (parts->settings[7] << 8), kRelaxed);
   return true;
 }

@@ -2,8 +2,8 @@
 #include <QMenu>
 #include <memory>
 
-#include "app/identity.h"
 #include "app/varnostellionplusdlgdlg.h"
+#include "device/identity.h"
 #include "dialogs/boardmessages.h"
 #include "dialogs/settingdlg.h"
 #include "resources/menutemplate.h"
@@ -14,7 +14,7 @@ namespace {
 // Runs the reference dialog for one cell; true when the operator confirmed it.
 bool RunSettingDialog(CVarnostellionPlusDlgDlg& owner, int row, int col, const QString& deviceType) {
   CSettingDlg dialog(&owner);
-  dialog.m_owner = &owner;
+  dialog.m_context.emplace(owner.SettingContext());
   dialog.m_targetRow = row;
   dialog.m_targetCol = col;
   dialog.m_deviceType = deviceType;
@@ -35,6 +35,15 @@ QString CellMenuText(const QString& deviceType, int row, int col) {
 
 }  // namespace
 
+SettingDlgContext CVarnostellionPlusDlgDlg::SettingContext() {
+  return SettingDlgContext{
+      .device = m_device,
+      .grid = m_grid,
+      .loadSingleBoard = [this](GridCell& cell) { return m_loader.LoadSingleBoard(cell); },
+      .loadExpansionCell = [this](int number, GridCell& cell) { return m_loader.LoadExpansionCell(number, cell); },
+  };
+}
+
 void CVarnostellionPlusDlgDlg::OnSettings() {
   const std::optional<QString> deviceType = ReadDeviceType();
   if (!deviceType) {
@@ -42,7 +51,7 @@ void CVarnostellionPlusDlgDlg::OnSettings() {
     return;
   }
   if (!RunSettingDialog(*this, 0, 0, *deviceType)) return;
-  if (identity::ModelOf(*deviceType) == identity::BoardModel::SingleBoard && !ReloadSingleCell()) {
+  if (identity::ModelOf(*deviceType) == identity::BoardModel::SingleBoard && !m_loader.ReloadSingleCell()) {
     boardmessages::Warn(this, boardmessages::kReadFailed);
   }
 }
@@ -67,10 +76,10 @@ void CVarnostellionPlusDlgDlg::OnCellSettings() {
   bool reloaded = true;
   switch (model) {
     case identity::BoardModel::SingleBoard:
-      reloaded = ReloadSingleCell();
+      reloaded = m_loader.ReloadSingleCell();
       break;
     case identity::BoardModel::Expansion:
-      reloaded = LoadExpansionCell(row, col, cols);
+      reloaded = m_loader.LoadExpansionCell(row, col, cols);
       break;
     case identity::BoardModel::Unrecognised:
       break;

@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMetaObject>
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -49,10 +48,8 @@ CVarnostellionPlusDlgDlg::CVarnostellionPlusDlgDlg(plat::HidBus& bus, plat::Devi
   // A board that dies without a removal notice (its process killed) is found by the exchange
   // that fails on it; the window then handles it as a removal.
   m_device.SetLostHandler([this] {
-    PostToUi([this] { OnDeviceChange(plat::DBT_DEVICEREMOVECOMPLETE, plat::DBT_DEVTYP_DEVICEINTERFACE); });
+    m_poster.Post([this] { OnDeviceChange(plat::DBT_DEVICEREMOVECOMPLETE, plat::DBT_DEVTYP_DEVICEINTERFACE); });
   });
-  m_arrivalRetry.setSingleShot(true);
-  connect(&m_arrivalRetry, &QTimer::timeout, this, [this] { m_search.Request(); });
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
 }
@@ -274,61 +271,31 @@ void CVarnostellionPlusDlgDlg::closeEvent(QCloseEvent* event) {
 
 // --- posting to the user-interface thread -------------------------------------------------
 
-void CVarnostellionPlusDlgDlg::PostToUi(std::function<void()> change) {
-  QMetaObject::invokeMethod(this, std::move(change), Qt::QueuedConnection);
-}
-
-void CVarnostellionPlusDlgDlg::PostTitle(const QString& title) {
-  PostToUi([this, title] { setWindowTitle(title); });
-}
-
-// At most one frame title waits in the queue; it shows the newest count when it runs.
-void CVarnostellionPlusDlgDlg::PostFrameTitle(std::int32_t frame) {
-  m_latestFrame.store(frame, std::memory_order_relaxed);
-  if (m_frameTitlePending.exchange(true)) return;
-  PostToUi([this] {
-    m_frameTitlePending.store(false);
-    setWindowTitle(tr("当前帧=%1").arg(m_latestFrame.load(std::memory_order_relaxed)));
-  });
-}
+QString CVarnostellionPlusDlgDlg::FrameTitle(std::int32_t frame) { return tr("当前帧=%1").arg(frame); }
 
 void CVarnostellionPlusDlgDlg::PostPane(int pane, std::function<void(CStatusBarEx&)> edit) {
-  PostToUi([this, pane, edit = std::move(edit)] {
+  m_poster.Post([this, pane, edit = std::move(edit)] {
     edit(m_statusBar);
     m_statusBar.PaneChanged(pane);
   });
 }
 
-void CVarnostellionPlusDlgDlg::ShowProgress() {
-  if (m_statusBar.m_progressShown) return;
-  m_statusBar.m_progress.show();
-  m_statusBar.m_progressShown = 1;
-  m_statusBar.PlaceProgress(0, 1);
-  m_statusBar.repaint();
-}
-
-void CVarnostellionPlusDlgDlg::HideProgress() {
-  if (!m_statusBar.m_progressShown) return;
-  m_statusBar.m_progress.hide();
-  m_statusBar.m_progressShown = 0;
-}
-
 void CVarnostellionPlusDlgDlg::PostProgressRange(int maximum) {
-  PostToUi([this, maximum] {
+  m_poster.Post([this, maximum] {
     m_statusBar.m_progress.setRange(0, maximum);
     m_statusBar.m_progress.setValue(0);
   });
 }
 
 void CVarnostellionPlusDlgDlg::PostProgressStep() {
-  PostToUi([this] {
+  m_poster.Post([this] {
     QProgressBar& progress = m_statusBar.m_progress;
     progress.setValue(std::min(progress.value() + 1, progress.maximum()));
   });
 }
 
 void CVarnostellionPlusDlgDlg::PostModelMenus(bool known, bool settings, bool expansion) {
-  PostToUi([this, known, settings, expansion] {
+  m_poster.Post([this, known, settings, expansion] {
     SetTopLevelMenusEnabled(known);
     if (!known) return;
     SetMenuItemEnabled(resources::ID_EDIT_SETTINGS, settings);

@@ -11,9 +11,14 @@
 #include <optional>
 
 #include "app/boardsearch.h"
+#include "app/boardsession.h"
+#include "app/cellparameterloader.h"
 #include "app/cyclereadings.h"
-#include "app/identity.h"
+#include "app/deferredclose.h"
+#include "app/loopcontrol.h"
+#include "app/windowposter.h"
 #include "app/workerthread.h"
+#include "device/identity.h"
 #include "device/usbchannel.h"
 #include "display/colorbar.h"
 #include "display/statusbarex.h"
@@ -24,6 +29,7 @@ class QMenu;
 class QMenuBar;
 class PanelRecording;
 struct FileCommandContext;
+struct SettingDlgContext;
 
 namespace plat {
 class DeviceNotifier;
@@ -38,9 +44,14 @@ extern std::atomic<std::int32_t> s_frameCount;
 extern std::atomic<std::int32_t> s_frameCountExpansion;
 
 // The main window and test controller: it owns the link to the bridge board, the grid with the
-// tester state, the status bar and the dispatcher threads that identify the board and measure.
+// tester state, the status bar and the dispatcher threads that identify the board and measure,
+// and delegates to BoardSession (arrival and identification state), LoopControl (which loop
+// runs), CellParameterLoader (a cell's parameters), WindowPoster (changes posted to the
+// window) and DeferredClose.
 //
-// Dispatcher threads never touch a widget: they post every window, menu, status-bar and
+// Threads: every public function runs on the user-interface thread. Identification and the
+// measurement loops run on dispatcher threads of m_worker, the board search on the search
+// thread of m_search; they never touch a widget, but post every window, menu, status-bar and
 // progress change to the user-interface thread, in order, and never wait for it.
 class CVarnostellionPlusDlgDlg : public QDialog {
   Q_OBJECT
@@ -80,6 +91,8 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   // The reference dialog for cell (0, 0), and for the cell of the last right-click.
   void OnSettings();
   void OnCellSettings();
+  // What the reference dialog is handed: the link, the grid and the cell-parameter loader.
+  SettingDlgContext SettingContext();
   // The expansion-board dialog; on "确定" the grid follows the board's new layout.
   void OnExpansionSettings();
   // The device information dialog for the attached board's brand.
@@ -98,14 +111,15 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   QMenu* TopLevelMenu(int position) const;
 
   // What the window shows of the board.
-  enum class BoardState { NoBoard, Identifying, Identified };
-  BoardState CurrentBoardState() const { return m_boardState.load(); }
+  using BoardState = ::BoardState;
+  BoardState CurrentBoardState() const { return m_session.State(); }
 
   // Members in the order of construction.
   QIcon m_hIcon;
   CStatusBarEx m_statusBar;
   CUSBChannel m_device;
   CColorBar m_grid;
+  CellParameterLoader m_loader{m_device, m_grid};
   CWorkerThread m_worker;
   plat::AutoResetEvent m_evMeasure;
   plat::AutoResetEvent m_evMeasureExpansion;
@@ -121,11 +135,37 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   void reject() override;
 
  private:
-  // Dispatcher-thread callbacks of the wait table.
+  // --- on a dispatcher thread: the wait table's callbacks and what they run ---
   static void MeasureLoop(void* context);
   static void MeasureExpansionLoop(void* context);
   static void IdentifyBoard(void* context);
 
+  void RunMeasureLoop(identity::BoardModel model, std::recursive_mutex& loopLock,
+                      std::atomic<std::int32_t>& counter,
+                      std::optional<CycleReadings> (CVarnostellionPlusDlgDlg::*cycle)());
+  void StartMeasurement(identity::BoardModel model);
+  // One cycle's reads; nothing when a read failed or a stop cut the cycle short.
+  std::optional<CycleReadings> MeasureOnce();
+  std::optional<CycleReadings> MeasureExpansionOnce();
+  bool FinishCycle(const CycleReadings& readings, CUSBHardWare::StepMark start);
+  void MarkMeasuredCells(const GlobalBlock& global, const CUSBChannel::ExpansionTable& table);
+  bool LoadExpansionParameters();
+  bool DriveOutputs(std::int32_t failing, CUSBHardWare::StepMark cycleStart);
+  bool DriveNoVerdict();
+  bool RunIdentification();
+  bool StartupPulse();
+  bool LoadSingleBoardParameters();
+
+  // --- on a dispatcher or on the user-interface thread (the settings commands); the link
+  // keeps their exchanges apart ---
+  std::optional<CUSBChannel::Block> ReadIdentityPage();
+  // Nothing when the board did not answer.
+  std::optional<QString> ReadDeviceType();
+
+  // --- on the search thread ---
+  void SearchBoard();
+
+  // --- on the user-interface thread ---
   void RegisterBoardNotifications();
   void InitLayout();
   void ShowNotConnected();
@@ -136,30 +176,8 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   void SetTopLevelMenusEnabled(bool enabled);
   void SetMenuItemEnabled(int id, bool enabled);
 
-  void RunMeasureLoop(identity::BoardModel model, std::recursive_mutex& loopLock,
-                      std::atomic<std::int32_t>& counter,
-                      std::optional<CycleReadings> (CVarnostellionPlusDlgDlg::*cycle)());
-  bool LoopMayGoOn(identity::BoardModel model);
-  void StartMeasurement(identity::BoardModel model);
-  // One cycle's reads; nothing when a read failed or a stop cut the cycle short.
-  std::optional<CycleReadings> MeasureOnce();
-  std::optional<CycleReadings> MeasureExpansionOnce();
-  bool FinishCycle(const CycleReadings& readings, CUSBHardWare::StepMark start);
-  void MarkMeasuredCells(const GlobalBlock& global, const CUSBChannel::ExpansionTable& table);
-  bool LoadExpansionParameters();
-  bool LoadExpansionCell(int row, int col, int cols);
-  bool DriveOutputs(std::int32_t failing, CUSBHardWare::StepMark cycleStart);
-  bool DriveNoVerdict();
-  bool RunIdentification();
-  bool StartupPulse();
-  bool LoadSingleBoardParameters();
-  bool ReloadSingleCell();
-  std::optional<CUSBChannel::Block> ReadIdentityPage();
-  // Nothing when the board did not answer.
-  std::optional<QString> ReadDeviceType();
-
-  void SearchBoard();
-  void OnSearchResult(bool absent);
+  // `found`: the search opened a board.
+  void OnSearchResult(bool found);
   void OnBoardArrived();
   // The window shows the board as found and the dispatcher identifies it.
   void BeginIdentification();
@@ -170,13 +188,10 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   void ToggleFlag(std::uint8_t bit);
   FileCommandContext FileContext();
 
-  // Posting to the user-interface thread from any thread, in order.
-  void PostToUi(std::function<void()> change);
-  void PostTitle(const QString& title);
-  void PostFrameTitle(std::int32_t frame);
+  // The window title for a frame count, made on the user-interface thread.
+  static QString FrameTitle(std::int32_t frame);
+  // --- from any thread: posted to the user-interface thread, in order ---
   void PostPane(int pane, std::function<void(CStatusBarEx&)> edit);
-  void ShowProgress();
-  void HideProgress();
   void PostProgressRange(int maximum);
   void PostProgressStep();
   void PostModelMenus(bool known, bool settings, bool expansion);
@@ -188,26 +203,11 @@ class CVarnostellionPlusDlgDlg : public QDialog {
   QWidget* m_gridItem = nullptr;
   resources::MenuBuilder m_menus;
   std::unique_ptr<resources::DialogBuilder> m_layout;
-  std::atomic<std::int32_t> m_latestFrame{0};
-  std::atomic<bool> m_frameTitlePending{false};
-  bool m_closing = false;
-  bool m_commandRunning = false;
-  bool m_closeAfterCommand = false;
-
-  std::atomic<BoardState> m_boardState{BoardState::NoBoard};
-  // Each arrival that opens a board starts a new identification; the outcome of an older one
-  // no longer changes what the window shows.
-  std::atomic<std::uint32_t> m_arrivals{0};
-  QTimer m_arrivalRetry;
-  std::chrono::steady_clock::time_point m_arrivalRetryEnd;
-  bool m_startupSearch = true;
-
-  // Which model's measurement loop may run, and which loops run; the loop of another model
-  // ends, so that one loop at most drives the board and no dispatcher waits at a loop's lock.
-  std::mutex m_loopState;
-  identity::BoardModel m_activeModel = identity::BoardModel::Unrecognised;
-  bool m_singleLoopRunning = false;
-  bool m_expansionLoopRunning = false;
+  WindowPoster m_poster{*this, &CVarnostellionPlusDlgDlg::FrameTitle};
+  bool m_closing = false;  // user-interface thread
+  DeferredClose m_deferredClose;
+  BoardSession m_session{[this] { m_search.Request(); }};
+  LoopControl m_loops;
 
   // Last: its thread ends before anything it reaches goes.
   BoardSearch m_search{[this] { SearchBoard(); }};

@@ -44,7 +44,7 @@ struct Station {
     board.ResetToFactory(config);
     board.SetReportPeriod({});
     board.Plug();
-    ready = !link.Connect();
+    ready = link.Connect() == CUSBChannel::ConnectResult::BoardFound;
     link.LoadGlobalBlock();
     link.LoadExpansionTable();
     grid.m_rows = kRows;

@@ -18,7 +18,7 @@ struct LinkedBoard {
       : board(dir.path().toStdString(), "bench", config) {
     board.SetReportPeriod(reportPeriod);
     board.Plug();
-    ready = !link.Connect() && link.LoadGlobalBlock() && link.LoadExpansionTable();
+    ready = link.Connect() == CUSBChannel::ConnectResult::BoardFound && link.LoadGlobalBlock() && link.LoadExpansionTable();
   }
   QTemporaryDir dir;
   board::EmulatedBoard board;

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "camera/samplegrabbercb.h"
-#include "camera/videoids.h"
+#include "resources/cameratemplate.h"
 #include "resources/dialogbuilder.h"
 
 namespace {
@@ -26,16 +26,16 @@ void StyleVideoArea(QFrame* area) {
 CVideoDialog::CVideoDialog(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
-  resources::DialogBuilder builder(resources::Dialog(camera::IDD_VIDEO));
+  resources::DialogBuilder builder(resources::Dialog(resources::video::kDialog));
   builder.Build(this);
-  m_cameraList = qobject_cast<QComboBox*>(builder.Item(camera::IDC_CAMERA_LIST));
-  m_preview = qobject_cast<QFrame*>(builder.Item(camera::IDC_VIDEO_AREA));
+  m_cameraList = qobject_cast<QComboBox*>(builder.Item(resources::video::kCameraList));
+  m_preview = qobject_cast<QFrame*>(builder.Item(resources::video::kVideoArea));
   // The template's height includes the drop-down part; the closed box is as high as its text.
   m_cameraList->resize(m_cameraList->width(), m_cameraList->sizeHint().height());
   StyleVideoArea(m_preview);
-  connect(qobject_cast<QPushButton*>(builder.Item(camera::IDC_START_CAMERA)), &QPushButton::clicked,
+  connect(qobject_cast<QPushButton*>(builder.Item(resources::video::kStartCamera)), &QPushButton::clicked,
           this, &CVideoDialog::OnStartCamera);
-  connect(qobject_cast<QPushButton*>(builder.Item(camera::IDC_SNAPSHOT)), &QPushButton::clicked,
+  connect(qobject_cast<QPushButton*>(builder.Item(resources::video::kSnapshot)), &QPushButton::clicked,
           this, &CVideoDialog::OnSnapshot);
   connect(qobject_cast<QPushButton*>(builder.Item(IDOK)), &QPushButton::clicked, this,
           &QDialog::accept);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -28,6 +29,20 @@ struct GlobalBlock {
   static constexpr std::uint8_t BUZZERINVERT = 0x02;
   static constexpr std::uint8_t LEDENABLE = 0x04;
   static constexpr std::uint8_t LEDINVERT = 0x08;
+
+  // A cell's settings are laid out like the block's first bytes: their fields are decoded and
+  // changed through a block, with the same offsets.
+  using CellSettingsBytes = std::array<std::uint8_t, 15>;
+  static GlobalBlock FromCellSettings(const CellSettingsBytes& settings) {
+    GlobalBlock fields;
+    std::copy(settings.begin(), settings.end(), fields.bytes.begin());
+    return fields;
+  }
+  CellSettingsBytes ToCellSettings() const {
+    CellSettingsBytes settings{};
+    std::copy_n(bytes.begin(), settings.size(), settings.begin());
+    return settings;
+  }
 
   std::array<std::uint8_t, kSize> bytes{};
 

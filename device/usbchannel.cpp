@@ -43,9 +43,10 @@ CUSBChannel::CUSBChannel(plat::HidBus& bus) : CUSBHardWare(bus) {}
 
 CUSBChannel::~CUSBChannel() = default;
 
-bool CUSBChannel::Connect() {
+CUSBChannel::ConnectResult CUSBChannel::Connect() {
   Adopt({});
-  return Adopt(SearchBridgeBoard());
+  const bool absent = Adopt(SearchBridgeBoard());
+  return absent ? ConnectResult::NoBoard : ConnectResult::BoardFound;
 }
 
 bool CUSBChannel::Adopt(Search found) {

@@ -25,7 +25,7 @@ class CUSBChannel : public CUSBHardWare {
  public:
   using Block = std::array<std::uint8_t, 64>;
   using ChannelValues = std::array<std::uint16_t, 32>;
-  using CellSettings = std::array<std::uint8_t, 15>;
+  using CellSettings = GlobalBlock::CellSettingsBytes;
   using FirmwareInfo = std::array<std::uint8_t, 41>;
   using ExpansionTable = std::array<ExpansionEntry, ExpansionEntry::kCount>;
 
@@ -36,10 +36,14 @@ class CUSBChannel : public CUSBHardWare {
   static constexpr std::uint8_t PAGE_MASK = 0xFD;
   static constexpr std::uint8_t PAGE_IDENTITY = 0xFE;
 
-  // Output-state bytes the program drives.
+  // Output-state bytes the program drives. What the board does with bytes 1, 5 and 9 is not
+  // known; they are named after what the program does with them.
+  static constexpr int OUTPUT_SESSION = 1;            // 1 from the start-up pulse, 0 at close
+  static constexpr int OUTPUT_CLEARED_AT_CLOSE = 5;   // 0 at close
   static constexpr int OUTPUT_LAMP_A = 6;
   static constexpr int OUTPUT_LAMP_B = 7;
   static constexpr int OUTPUT_BUZZER = 8;
+  static constexpr int OUTPUT_START_AND_CLOSE = 9;    // 1 in the start-up pulse and at close
 
   // The board accepts a page-bit change only with this tag.
   static constexpr char kModifyPageBitsTag[] = "OV20240517";
@@ -49,10 +53,11 @@ class CUSBChannel : public CUSBHardWare {
   explicit CUSBChannel(plat::HidBus& bus);
   ~CUSBChannel() override;
 
-  // Closes any handle held and opens the bridge board anew; true when no board was found.
+  enum class ConnectResult { BoardFound, NoBoard };
+  // Closes any handle held and opens the bridge board anew, and says whether it found one.
   // The search itself holds no lock, so the other threads' exchanges fail at once meanwhile
   // instead of waiting for it.
-  bool Connect();
+  ConnectResult Connect();
 
   // A read sequence: runs `reads`, which fills a Data and says whether every read went
   // through, with the channel lock held throughout, and ends with a quiet spell. The data is

@@ -23,22 +23,13 @@ constexpr int kTableEntries = static_cast<int>(ExpansionEntry::kCount);
 constexpr int kGroupsPerBoard = 8;
 enum Column { NUMBER, ROW, COL, ADDRESS, CHANNEL };
 
-void TileBackground(QWidget* dialog, int bitmap) {
-  const QPixmap tile = resources::Bitmap(bitmap);
-  if (tile.isNull()) return;
-  QPalette palette = dialog->palette();
-  palette.setBrush(QPalette::Window, QBrush(tile));
-  dialog->setPalette(palette);
-  dialog->setAutoFillBackground(true);
-}
-
 }  // namespace
 
 CExpandDlg::CExpandDlg(CUSBChannel& device, QWidget* parent)
     : QDialog(parent), m_device(device), m_builder(resources::Dialog(kDialog)) {
   m_builder.Build(this);
   setFixedSize(m_builder.ClientSize());
-  TileBackground(this, kBackground);
+  resources::TileBackground(this, kBackground);
   for (QLabel* picture : findChildren<QLabel*>()) {
     if (!picture->pixmap().isNull()) picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   }

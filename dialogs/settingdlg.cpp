@@ -1,20 +1,17 @@
 #include "dialogs/settingdlg.h"
 
-#include <QBrush>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <cmath>
 #include <mutex>
 
-#include "app/identity.h"
-#include "app/varnostellionplusdlgdlg.h"
+#include "device/identity.h"
 #include "dialogs/boardmessages.h"
 #include "dialogs/numbertext.h"
-#include "device/parameterreads.h"
+#include "device/usbchannel.h"
 #include "platform/operatorprompts.h"
 #include "resources/artwork.h"
 #include "resources/dialogbuilder.h"
@@ -29,16 +26,6 @@ constexpr int kColumnWidth = 50;
 using Block = CUSBChannel::Block;
 using Words = std::atomic<std::uint16_t>[GRID_CHANNELS];
 using Masks = std::atomic<std::uint8_t>[GRID_CHANNELS];
-
-void StoreWords(Words& target, const Block& bytes) {
-  for (std::size_t k = 0; k < GRID_CHANNELS; ++k) {
-    target[k].store(static_cast<std::uint16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8)), kRelaxed);
-  }
-}
-
-void StoreMasks(Masks& target, const Block& bytes) {
-  for (std::size_t k = 0; k < GRID_CHANNELS; ++k) target[k].store(bytes[k], kRelaxed);
-}
 
 Block BytesOf(const Words& words) {
   Block bytes{};
@@ -55,19 +42,6 @@ Block BytesOf(const Masks& masks) {
   Block bytes{};
   for (std::size_t k = 0; k < GRID_CHANNELS; ++k) bytes[k] = masks[k].load(kRelaxed);
   return bytes;
-}
-
-// Cell settings are laid out like the first bytes of the global parameter block.
-GlobalBlock FieldsOf(const CUSBChannel::CellSettings& settings) {
-  GlobalBlock fields;
-  std::copy(settings.begin(), settings.end(), fields.bytes.begin());
-  return fields;
-}
-
-CUSBChannel::CellSettings SettingsOf(const GlobalBlock& fields) {
-  CUSBChannel::CellSettings settings{};
-  std::copy_n(fields.bytes.begin(), settings.size(), settings.begin());
-  return settings;
 }
 
 std::uint16_t CutTo16Bits(double value) {
@@ -124,7 +98,7 @@ int CSettingDlg::exec() {
 
 void CSettingDlg::OnInitDialog() {
   m_initialised = true;
-  TileBackground();
+  resources::TileBackground(this, ids::kBackground);
   m_preview = new CColorBar(this);
   m_preview->AttachToItem(Item(ids::kPreview));
   m_preview->StartRepaintTimer(kPreviewRepaintMs);
@@ -140,7 +114,7 @@ void CSettingDlg::OnInitDialog() {
       break;
     case Model::Expansion:
       setWindowTitle(tr("第%1行,第%2列 基准值参数设定").arg(m_targetRow).arg(m_targetCol));
-      m_cell = CellNumber(m_owner->m_device.GetGlobalBlock().U8(GlobalBlock::EXPANDBOARDCOL),
+      m_cell = CellNumber(m_context->device.GetGlobalBlock().U8(GlobalBlock::EXPANDBOARDCOL),
                           m_targetRow, m_targetCol);
       m_loaded = m_cell < 0 || LoadExpansionCell(m_cell);
       break;
@@ -148,13 +122,6 @@ void CSettingDlg::OnInitDialog() {
       m_loaded = true;  // nothing to read, and OK writes nothing
       break;
   }
-}
-
-void CSettingDlg::TileBackground() {
-  QPalette tiled = palette();
-  tiled.setBrush(QPalette::Window, QBrush(resources::Bitmap(ids::kBackground)));
-  setPalette(tiled);
-  setAutoFillBackground(true);
 }
 
 void CSettingDlg::BuildLists() {
@@ -182,7 +149,7 @@ void CSettingDlg::BuildLists() {
 }
 
 CSettingDlg::Model CSettingDlg::ModelOfDevice() const {
-  if (m_owner == nullptr) return Model::Unrecognised;
+  if (!m_context) return Model::Unrecognised;
   if (m_deviceType == identity::kSingleBoardType) return Model::SingleBoard;
   if (m_deviceType == identity::kExpansionType) return Model::Expansion;
   return Model::Unrecognised;
@@ -199,12 +166,12 @@ GridCell& CSettingDlg::PreviewCell() const { return m_preview->m_cells[0][0]; }
 const GridCell* CSettingDlg::LiveCell() const {
   switch (ModelOfDevice()) {
     case Model::SingleBoard:
-      return &m_owner->m_grid.m_cells[0][0];
+      return &m_context->grid.m_cells[0][0];
     case Model::Expansion: {
       if (m_cell < 0) return nullptr;
-      const ExpansionEntry entry = m_owner->m_device.GetExpansionTable()[static_cast<std::size_t>(m_cell)];
+      const ExpansionEntry entry = m_context->device.GetExpansionTable()[static_cast<std::size_t>(m_cell)];
       if (entry.ROW >= GRID_MAX_ROWS || entry.COL >= GRID_MAX_COLS) return nullptr;
-      return &m_owner->m_grid.m_cells[entry.COL][entry.ROW];
+      return &m_context->grid.m_cells[entry.COL][entry.ROW];
     }
     case Model::Unrecognised:
       break;
@@ -217,40 +184,23 @@ const GridCell* CSettingDlg::LiveCell() const {
 // The preview cell takes the board's parameters only once the whole read sequence came in step:
 // what "确定" writes back is never data that nobody vouched for.
 bool CSettingDlg::LoadSingleBoard() {
-  CUSBChannel& device = m_owner->m_device;
-  const std::optional<parameterreads::BridgePages> pages = parameterreads::ReadBridgePages(device);
-  if (!pages) return false;
   GridCell& cell = PreviewCell();
-  StoreWords(cell.reference, (*pages)[0]);
-  StoreWords(cell.thresholdHigh, (*pages)[1]);
-  StoreWords(cell.thresholdLow, (*pages)[2]);
-  StoreMasks(cell.mask, (*pages)[3]);
-  const GlobalBlock global = device.GetGlobalBlock();
-  cell.viewMax.store(global.U16(GlobalBlock::VIEWDATARANGE_MAX), kRelaxed);
-  cell.viewMin.store(global.U16(GlobalBlock::VIEWDATARANGE_MIN), kRelaxed);
+  const std::optional<GlobalBlock> global = m_context->loadSingleBoard(cell);
+  if (!global) return false;
   const GridCell& live = *LiveCell();
   for (int k = 0; k < GRID_CHANNELS; ++k) cell.data[k].store(live.data[k].load(kRelaxed), kRelaxed);
-  ShowRule(global);
+  ShowRule(*global);
   return true;
 }
 
 bool CSettingDlg::LoadExpansionCell(int number) {
-  CUSBChannel& device = m_owner->m_device;
-  const std::optional<parameterreads::ExpansionCell> parts = parameterreads::ReadExpansionCell(device, number);
-  if (!parts) return false;
-  device.SetCellSettings(parts->settings);
   GridCell& cell = PreviewCell();
-  StoreWords(cell.reference, parts->reference);
-  StoreWords(cell.thresholdHigh, parts->high);
-  StoreWords(cell.thresholdLow, parts->low);
-  StoreMasks(cell.mask, parts->mask);
-  const GlobalBlock fields = FieldsOf(parts->settings);
-  cell.viewMax.store(fields.U16(GlobalBlock::VIEWDATARANGE_MAX), kRelaxed);
-  cell.viewMin.store(fields.U16(GlobalBlock::VIEWDATARANGE_MIN), kRelaxed);
+  const std::optional<GlobalBlock> fields = m_context->loadExpansionCell(number, cell);
+  if (!fields) return false;
   if (const GridCell* live = LiveCell()) {
     for (int k = 0; k < GRID_CHANNELS; ++k) cell.data[k].store(live->data[k].load(kRelaxed), kRelaxed);
   }
-  ShowRule(fields);
+  ShowRule(*fields);
   return true;
 }
 
@@ -375,7 +325,7 @@ void CSettingDlg::OnOK() {
 }
 
 bool CSettingDlg::WriteSingleBoard() {
-  CUSBChannel& device = m_owner->m_device;
+  CUSBChannel& device = m_context->device;
   const GridCell& cell = PreviewCell();
   const std::pair<std::uint8_t, Block> pages[] = {
       {CUSBChannel::PAGE_MASK, BytesOf(cell.mask)},
@@ -397,7 +347,7 @@ bool CSettingDlg::WriteSingleBoard() {
 }
 
 bool CSettingDlg::WriteExpansionCell(int number) {
-  CUSBChannel& device = m_owner->m_device;
+  CUSBChannel& device = m_context->device;
   const GridCell& cell = PreviewCell();
   const bool blocks = device.WriteCellBlock(CellBlockKind::MASK, number, BytesOf(cell.mask)) &&
                       device.WriteCellBlock(CellBlockKind::THRESHOLD_HIGH, number, BytesOf(cell.thresholdHigh)) &&
@@ -406,8 +356,8 @@ bool CSettingDlg::WriteExpansionCell(int number) {
   if (!blocks) return false;
   std::lock_guard channel(device.ChannelLock());
   if (!device.LoadCellSettings(number)) return false;
-  GlobalBlock fields = FieldsOf(device.GetCellSettings());
+  GlobalBlock fields = GlobalBlock::FromCellSettings(device.GetCellSettings());
   ApplyRule(ReadRule(), fields);
-  device.SetCellSettings(SettingsOf(fields));
+  device.SetCellSettings(fields.ToCellSettings());
   return device.StoreCellSettings(number);
 }

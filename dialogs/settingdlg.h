@@ -4,11 +4,12 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "device/globalblock.h"
+#include "dialogs/settingdlgcontext.h"
 #include "display/colorbar.h"
 
-class CVarnostellionPlusDlgDlg;
 class QLineEdit;
 class QRadioButton;
 class QTreeWidget;
@@ -20,7 +21,7 @@ class DialogBuilder;
 // The reference and threshold dialog: edits the references, limits, mask and view range of one
 // grid cell, previews them and writes them to the board on OK.
 //
-// The opener sets m_owner, m_deviceType, m_targetRow and m_targetCol, then runs exec(); the
+// The opener sets m_context, m_deviceType, m_targetRow and m_targetCol, then runs exec(); the
 // dialog loads the cell's parameter set when it starts. When that load does not come through,
 // exec() says so and returns Rejected without showing the dialog; when OK cannot write the
 // set, it says so and the dialog stays open.
@@ -46,8 +47,8 @@ class CSettingDlg : public QDialog {
   // -1 after an "ERR" message when no row is ticked.
   int AverageColumn(int column);
 
-  // Set by the opener.
-  CVarnostellionPlusDlgDlg* m_owner = nullptr;
+  // Set by the opener; without a context the dialog reads and writes nothing.
+  std::optional<SettingDlgContext> m_context;
   QString m_deviceType;
   int m_targetRow = 0;
   int m_targetCol = 0;
@@ -85,7 +86,6 @@ class CSettingDlg : public QDialog {
 
   void BuildLists();
   void ConnectButtons();
-  void TileBackground();
 
   bool LoadSingleBoard();
   bool LoadExpansionCell(int cell);

@@ -74,15 +74,6 @@ constexpr std::array<BrandLogo, 5> kBrandLogos = {{
     {"ORBENKA", kLogoOrbenka},
 }};
 
-void TileBackground(QWidget* dialog, int bitmap) {
-  const QPixmap tile = resources::Bitmap(bitmap);
-  if (tile.isNull()) return;
-  QPalette palette = dialog->palette();
-  palette.setBrush(QPalette::Window, QBrush(tile));
-  dialog->setPalette(palette);
-  dialog->setAutoFillBackground(true);
-}
-
 // The report-view list that takes the place of the template's list item.
 QTableWidget* ReplaceWithTable(QWidget* item) {
   auto* table = new QTableWidget(item->parentWidget());
@@ -124,7 +115,7 @@ void CUserAboutDlg::showEvent(QShowEvent* event) {
 void CUserAboutDlg::OnInitDialog() {
   if (m_initialised) return;
   m_initialised = true;
-  TileBackground(this, kBackground);
+  resources::TileBackground(this, kBackground);
   ShowFirmwareInfo();
   ShowText(kProgramVersion, GetSoftwareVersion());
   FillHistoryList();

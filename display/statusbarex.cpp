@@ -87,6 +87,20 @@ void CStatusBarEx::PlaceProgress(int firstPane, int lastPane) {
   m_progress.setGeometry(r1.left + 2, r1.top, m_progressWidth - r1.left, r1.bottom - 2 * r1.top + 2);
 }
 
+void CStatusBarEx::ShowProgress() {
+  if (m_progressShown) return;
+  m_progress.show();
+  m_progressShown = 1;
+  PlaceProgress(0, 1);
+  repaint();
+}
+
+void CStatusBarEx::HideProgress() {
+  if (!m_progressShown) return;
+  m_progress.hide();
+  m_progressShown = 0;
+}
+
 void CStatusBarEx::DrawPane(QPainter& painter, int pane, const GdiRect& item) {
   if (!IsPane(pane)) return;
   painter.save();

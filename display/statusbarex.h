@@ -52,6 +52,9 @@ class CStatusBarEx : public QWidget {
   void PaneChanged(int pane);
   // Moves the progress control over panes firstPane..lastPane.
   void PlaceProgress(int firstPane, int lastPane);
+  // Shows the progress control over panes 0 and 1, unless it is shown already; hides it.
+  void ShowProgress();
+  void HideProgress();
   // Draws one pane into painter; item is its item rectangle.
   void DrawPane(QPainter& painter, int pane, const GdiRect& item);
 

@@ -15,10 +15,6 @@ QString Number(std::int64_t value) { return QString::number(value); }
 
 QString ChannelKey(std::size_t channel) { return QString::asprintf("CH%02d", static_cast<int>(channel)); }
 
-std::uint16_t U16At(const CUSBChannel::CellSettings& settings, std::size_t offset) {
-  return static_cast<std::uint16_t>(settings[offset] | (settings[offset + 1] << 8));
-}
-
 }  // namespace
 
 void CLegacyExport::OnSaveLegacyConfigFile() {
@@ -30,7 +26,10 @@ void CLegacyExport::OnSaveLegacyConfigFile() {
   const int cols = m_context.grid.m_cols.load();
   const int cells = FileCellCount(rows, cols);
   plat::ProfileFile file = plat::ProfileFile::Open(*path);
-  ShowProgress(cells);
+  CStatusBarEx& bar = m_context.statusBar;
+  bar.ShowProgress();
+  bar.m_progress.setRange(0, cells);
+  bar.m_progress.setValue(0);
   const QString global = QStringLiteral("GLOBAL");
   file.Write(global, QStringLiteral("FPCTEST"), Number(m_context.grid.m_overIndication.load()));
   file.Write(global, QStringLiteral("COL"), Number(cols));
@@ -39,12 +38,12 @@ void CLegacyExport::OnSaveLegacyConfigFile() {
   const bool read = device.RunReadSequence([&] {
     for (int cell = 0; cell < cells; ++cell) {
       if (!ExportCell(file, cell)) return false;
-      QProgressBar& progress = m_context.statusBar.m_progress;
+      QProgressBar& progress = bar.m_progress;
       progress.setValue(std::min(progress.value() + 1, progress.maximum()));
     }
     return true;
   });
-  HideProgress();
+  bar.HideProgress();
   const bool saved = read && file.Save(*path);
   if (saved) return;
   plat::Prompts().ShowMessage(m_context.owner, tr("文件保存失败！"), tr("参数保存"),
@@ -65,38 +64,19 @@ bool CLegacyExport::ExportCell(plat::ProfileFile& file, int cell) {
   };
 
   if (!device.LoadCellSettings(cell)) return false;
-  const CUSBChannel::CellSettings settings = device.GetCellSettings();
+  const GlobalBlock settings = GlobalBlock::FromCellSettings(device.GetCellSettings());
   const QString offset = section("PAGE%02d_OFFSET");
-  file.Write(offset, section("PAGE%02d_OFFSETTYPE"), Number(settings[GlobalBlock::TYPE]));
-  file.Write(offset, section("PAGE%02d_PERCENTAGE"), Number(U16At(settings, GlobalBlock::PERCENTAGE)));
-  file.Write(offset, section("PAGE%02d_OFFSETUPPER"), Number(U16At(settings, GlobalBlock::ALLOWEDTHRES_HIGH)));
-  file.Write(offset, section("PAGE%02d_OFFSETLOWER"), Number(U16At(settings, GlobalBlock::ALLOWEDTHRES_LOW)));
+  file.Write(offset, section("PAGE%02d_OFFSETTYPE"), Number(settings.U8(GlobalBlock::TYPE)));
+  file.Write(offset, section("PAGE%02d_PERCENTAGE"), Number(settings.U16(GlobalBlock::PERCENTAGE)));
+  file.Write(offset, section("PAGE%02d_OFFSETUPPER"), Number(settings.U16(GlobalBlock::ALLOWEDTHRES_HIGH)));
+  file.Write(offset, section("PAGE%02d_OFFSETLOWER"), Number(settings.U16(GlobalBlock::ALLOWEDTHRES_LOW)));
   if (!writeChannels(section("PAGE%02d_REFDATA"), CellBlockKind::REFERENCE) ||
       !writeChannels(section("PAGE%02d_THRESHOLDHIGH"), CellBlockKind::THRESHOLD_HIGH) ||
       !writeChannels(section("PAGE%02d_THRESHOLDLOW"), CellBlockKind::THRESHOLD_LOW)) {
     return false;
   }
   // "DATARANG" without its final E is the section name of the older layout.
-  file.Write(section("PAGE%02d_DATARANG"), QStringLiteral("MAX"), Number(U16At(settings, GlobalBlock::VIEWDATARANGE_MAX)));
-  file.Write(section("PAGE%02d_DATARANGE"), QStringLiteral("MIN"), Number(U16At(settings, GlobalBlock::VIEWDATARANGE_MIN)));
+  file.Write(section("PAGE%02d_DATARANG"), QStringLiteral("MAX"), Number(settings.U16(GlobalBlock::VIEWDATARANGE_MAX)));
+  file.Write(section("PAGE%02d_DATARANGE"), QStringLiteral("MIN"), Number(settings.U16(GlobalBlock::VIEWDATARANGE_MIN)));
   return writeChannels(section("PAGE%02d_MASK"), CellBlockKind::MASK);
-}
-
-void CLegacyExport::ShowProgress(int cells) {
-  CStatusBarEx& bar = m_context.statusBar;
-  if (!bar.m_progressShown) {
-    bar.m_progress.show();
-    bar.m_progressShown = 1;
-    bar.PlaceProgress(0, 1);
-    bar.repaint();
-  }
-  bar.m_progress.setRange(0, cells);
-  bar.m_progress.setValue(0);
-}
-
-void CLegacyExport::HideProgress() {
-  CStatusBarEx& bar = m_context.statusBar;
-  if (!bar.m_progressShown) return;
-  bar.m_progress.hide();
-  bar.m_progressShown = 0;
 }

@@ -24,8 +24,6 @@ class CLegacyExport {
  private:
   // False when a read did not go through.
   bool ExportCell(plat::ProfileFile& file, int cell);
-  void ShowProgress(int cells);
-  void HideProgress();
 
   FileCommandContext m_context;
 };

@@ -2,15 +2,13 @@
 
 #include <map>
 
+#include "resources/cameratemplate.h"
 #include "resources/resourceids.h"
 #include "resources/settingtemplate.h"
 #include "resources/expandtemplate.h"
 #include "resources/useraboutemplate.h"
-#include "camera/videoids.h"
 
 namespace resources {
-
-DialogTemplate VideoWindowTemplate();  // in cameratemplate.cpp
 
 namespace {
 
@@ -58,7 +56,7 @@ const DialogTemplate& Dialog(int id) {
       {setting::kDialog, SettingTemplate()},
       {expand::kDialog, ExpandTemplate()},
       {userabout::kDialog, UserAboutTemplate()},
-      {camera::IDD_VIDEO, VideoWindowTemplate()},
+      {video::kDialog, VideoWindowTemplate()},
   };
   static const DialogTemplate none;
   const auto found = templates.find(id);

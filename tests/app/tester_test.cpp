@@ -1,7 +1,7 @@
 #include <QKeyEvent>
 #include <QProgressBar>
 
-#include "app/identity.h"
+#include "device/identity.h"
 #include "resources/stringtable.h"
 #include "tests/app/testerfixture.h"
 

@@ -13,7 +13,6 @@
 
 #include "camera/samplegrabbercb.h"
 #include "camera/videodialog.h"
-#include "camera/videoids.h"
 #include "tests/camera/fakevideoinputs.h"
 #include "tests/camera/frames.h"
 #include "tests/support/scriptedprompts.h"

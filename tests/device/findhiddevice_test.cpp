@@ -101,27 +101,27 @@ TEST(ConnectTest, NamesTheBoardsItCouldNotOpen) {
   otherUnopenable.opens = false;
   ScriptedBus bus({otherUnopenable, Unopenable(), OtherDevice()});
   CUSBChannel link(bus);
-  EXPECT_TRUE(link.Connect());
+  EXPECT_EQ(link.Connect(), CUSBChannel::ConnectResult::NoBoard);
   const std::vector<CUSBHardWare::Unopenable> named = link.UnopenableBoards();
   ASSERT_EQ(named.size(), 1u);
   EXPECT_EQ(named[0].path, "if1");
   EXPECT_EQ(named[0].reason, "Permission denied");
 
   bus.m_interfaces.push_back(Board());
-  EXPECT_FALSE(link.Connect());
+  EXPECT_EQ(link.Connect(), CUSBChannel::ConnectResult::BoardFound);
   EXPECT_TRUE(link.UnopenableBoards().empty());
 }
 
 TEST(ConnectTest, ClosesTheOldHandleBeforeOpeningAndWhenNothingIsFound) {
   ScriptedBus bus({Board()});
   CUSBChannel link(bus);
-  EXPECT_FALSE(link.Connect());
+  EXPECT_EQ(link.Connect(), CUSBChannel::ConnectResult::BoardFound);
   EXPECT_TRUE(link.IsOpen());
-  EXPECT_FALSE(link.Connect());
+  EXPECT_EQ(link.Connect(), CUSBChannel::ConnectResult::BoardFound);
   EXPECT_EQ(bus.record.events, (std::vector<std::string>{"open if0", "close if0", "open if0"}));
 
   bus.m_interfaces.clear();
-  EXPECT_TRUE(link.Connect());
+  EXPECT_EQ(link.Connect(), CUSBChannel::ConnectResult::NoBoard);
   EXPECT_FALSE(link.IsOpen());
   EXPECT_EQ(bus.record.events.back(), "close if0");
 }
@@ -130,7 +130,7 @@ TEST(ConnectTest, CommandsWithoutABoardReturnAtOnceAndAreCounted) {
   ScriptedBus bus({});
   CUSBChannel link(bus);
   link.SetReadTimeout(std::chrono::seconds(30));  // would be felt if anything waited
-  EXPECT_TRUE(link.Connect());
+  EXPECT_EQ(link.Connect(), CUSBChannel::ConnectResult::NoBoard);
   const auto before = link.FailedExchanges();
   CUSBChannel::Block page{};
   page.fill(0x5A);

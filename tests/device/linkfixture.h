@@ -18,7 +18,7 @@ class LinkFixture : public ::testing::Test {
   void SetUp() override {
     board.SetReportPeriod({});
     ASSERT_TRUE(board.Plug());
-    ASSERT_FALSE(link.Connect());
+    ASSERT_EQ(link.Connect(), CUSBChannel::ConnectResult::BoardFound);
     board.ClearLog();
   }
 

@@ -69,7 +69,7 @@ TEST(StandaloneBoardTest, IsFoundAnswersAndIsNoticedWhenItLeaves) {
 
   plat::VirtualBus bus(dir.path().toStdString());
   CUSBChannel link(bus);
-  ASSERT_FALSE(link.Connect());
+  ASSERT_EQ(link.Connect(), CUSBChannel::ConnectResult::BoardFound);
   CUSBChannel::Block identity{};
   link.ReadPage(CUSBChannel::PAGE_IDENTITY, identity);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(identity.data() + 48), 13), "VARNOSTELLION");
@@ -81,7 +81,7 @@ TEST(StandaloneBoardTest, IsFoundAnswersAndIsNoticedWhenItLeaves) {
   const auto before = link.FailedExchanges();
   link.ReadPage(CUSBChannel::PAGE_IDENTITY, identity);
   EXPECT_GT(link.FailedExchanges(), before);
-  EXPECT_TRUE(link.Connect());  // nothing left to find
+  EXPECT_EQ(link.Connect(), CUSBChannel::ConnectResult::NoBoard);  // nothing left to find
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST_F(ReadSequenceTest, BoardAfterSocketsThatNeverGreetIsFoundWithoutWaitingFor
   ASSERT_TRUE(greeting.Plug());
   QElapsedTimer timer;
   timer.start();
-  EXPECT_FALSE(link.Connect());
+  EXPECT_EQ(link.Connect(), CUSBChannel::ConnectResult::BoardFound);
   EXPECT_LT(timer.elapsed(), 2 * plat::VirtualBus::kHandshakeTimeout.count());
   EXPECT_TRUE(ReadIdentity(link).has_value());
 }
@@ -127,9 +127,9 @@ TEST_F(ReadSequenceTest, BoardAfterSocketsThatNeverGreetIsFoundWithoutWaitingFor
 // The emulated board's own silence at the greeting: it takes the connection, sends nothing.
 TEST_F(ReadSequenceTest, BoardThatDoesNotGreetIsNotOpened) {
   board.SetGreeting(false);
-  EXPECT_TRUE(link.Connect());
+  EXPECT_EQ(link.Connect(), CUSBChannel::ConnectResult::NoBoard);
   board.SetGreeting(true);
-  EXPECT_FALSE(link.Connect());
+  EXPECT_EQ(link.Connect(), CUSBChannel::ConnectResult::BoardFound);
 }
 
 }  // namespace

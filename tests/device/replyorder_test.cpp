@@ -181,7 +181,7 @@ TEST_F(SilentBoardTest, FailsFastThenPicksTheBoardUpAgain) {
 TEST_F(SilentBoardTest, KilledBoardIsReportedLostOnce) {
   std::atomic<int> lost{0};
   link.SetLostHandler([&] { ++lost; });
-  ASSERT_TRUE(link.Connect() == false);
+  ASSERT_EQ(link.Connect(), CUSBChannel::ConnectResult::BoardFound);
   EXPECT_TRUE(link.IsBoardPresent());
   board.Crash();
   CUSBChannel::ChannelValues values;

@@ -11,7 +11,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 
-#include "camera/videoids.h"
+#include "resources/cameratemplate.h"
 #include "resources/dialogbuilder.h"
 #include "resources/expandtemplate.h"
 #include "resources/resourceids.h"
@@ -68,7 +68,7 @@ TEST_P(DialogTexts, EveryTextFitsItsControlInTheDialogFont) {
   const resources::Translation translation(GetParam());
   ASSERT_TRUE(translation.InForce());
   const int dialogs[] = {resources::IDD_ABOUTBOX, resources::setting::kDialog, resources::expand::kDialog,
-                         resources::userabout::kDialog, camera::IDD_VIDEO};
+                         resources::userabout::kDialog, resources::video::kDialog};
   for (const int id : dialogs) {
     const resources::DialogTemplate& dialogTemplate = resources::Dialog(id);
     ASSERT_FALSE(dialogTemplate.items.empty()) << id;

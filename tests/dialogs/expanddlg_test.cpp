@@ -209,7 +209,6 @@ TEST_F(ExpandDialogFixture, RowsPastTheTableAreGreyedEmptyAndNeverWritten) {
   EXPECT_EQ(board.ReadMemory(0x100, 64), firstCell);
 }
 
-// The operator's whole round: lay out 3 x 4, write the table, confirm; the grid follows.
 // --- a board that answers late or not at all ---------------------------------------------
 
 class ExpandFailureTest : public ExpandDialogFixture {
@@ -273,7 +272,8 @@ TEST_F(ExpandFailureTest, BoardThatDoesNotAnswerGetsNoDialog) {
 
 class ExpandOpenerTest : public TesterFixture {};
 
-TEST_F(ExpandOpenerTest, ConfirmedLayoutReachesTheBoardAndTheGrid) {
+// The operator's whole round: lay out 3 x 4, write the table, press OK; the grid follows.
+TEST_F(ExpandOpenerTest, LayoutTakenWithOkReachesTheBoardAndTheGrid) {
   AddBoard({.model = board::Model::Expansion, .rows = 2, .cols = 2}).Plug();
   StartWindow();
   ASSERT_TRUE(WaitIdentified());

@@ -4,7 +4,7 @@
 #include <QTreeWidget>
 #include <climits>
 
-#include "app/identity.h"
+#include "device/identity.h"
 #include "dialogs/numbertext.h"
 #include "tests/dialogs/settingfixture.h"
 
@@ -448,7 +448,7 @@ class SettingFailureTest : public SettingFixture, public ::testing::WithParamInt
   // The case's dialog refuses to open and says that the parameters could not be read.
   void ExpectOpensNoDialog(const ModelCase& c) {
     CSettingDlg dialog(window.get());
-    dialog.m_owner = window.get();
+    dialog.m_context.emplace(window->SettingContext());
     dialog.m_deviceType = c.deviceType;
     dialog.m_targetRow = c.row;
     dialog.m_targetCol = c.col;
@@ -553,16 +553,16 @@ TEST_F(SettingCommandsTest, SingleBoardMenuEntryAndSettingsReloadCellZero) {
   EXPECT_EQ(cell.viewMax.load(), 2500.0);
 }
 
-TEST_F(SettingCommandsTest, SettingsCommandReloadsOnlyWhenConfirmed) {
+TEST_F(SettingCommandsTest, SettingsCommandReloadsOnlyAfterOk) {
   StartWith({});
-  for (const bool confirm : {false, true}) {
-    SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
-    WhenShown<CSettingDlg>([confirm](CSettingDlg* dialog) {
+  for (const bool pressOk : {false, true}) {
+    SCOPED_TRACE(pressOk ? "OK" : "cancelled");
+    WhenShown<CSettingDlg>([pressOk](CSettingDlg* dialog) {
       Click(*dialog, ids::kCloseAll);
-      Click(*dialog, confirm ? ids::kOk : ids::kCancel);
+      Click(*dialog, pressOk ? ids::kOk : ids::kCancel);
     });
     window->OnCommand(resources::ID_EDIT_SETTINGS);
-    EXPECT_EQ(window->m_grid.m_cells[0][0].mask[0].load(), confirm ? MASK_CLOSED : MASK_OPEN);
+    EXPECT_EQ(window->m_grid.m_cells[0][0].mask[0].load(), pressOk ? MASK_CLOSED : MASK_OPEN);
   }
 }
 

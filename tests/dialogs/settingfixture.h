@@ -108,7 +108,7 @@ class SettingFixture : public TesterFixture {
   // A dialog opened the way the main window opens it, initialised but not run.
   std::unique_ptr<CSettingDlg> OpenDialog(const QString& deviceType, int row = 0, int col = 0) {
     auto dialog = std::make_unique<CSettingDlg>(window.get());
-    dialog->m_owner = window.get();
+    dialog->m_context.emplace(window->SettingContext());
     dialog->m_deviceType = deviceType;
     dialog->m_targetRow = row;
     dialog->m_targetCol = col;

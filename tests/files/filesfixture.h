@@ -38,7 +38,7 @@ class FilesFixture : public ::testing::Test {
     board = std::make_unique<board::EmulatedBoard>(dir.path().toStdString(), "board", config);
     board->SetReportPeriod({});
     ASSERT_TRUE(board->Plug());
-    ASSERT_FALSE(link.Connect());
+    ASSERT_EQ(link.Connect(), CUSBChannel::ConnectResult::BoardFound);
     link.LoadGlobalBlock();
     link.LoadExpansionTable();
     const bool single = config.model == board::Model::Single;

@@ -1,4 +1,4 @@
-#include "app/identity.h"
+#include "device/identity.h"
 
 #include <QCoreApplication>
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/identity.h"
+#include "device/identity.h"
 #include "resources/stringtable.h"
 
 namespace {
