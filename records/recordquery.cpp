@@ -385,8 +385,8 @@ bool RecordQuery::UsesSums(const QueryFilter& filter) const {
   return m_version >= 2 && filter.serial.isEmpty() && !filter.verdict && whole(filter.fromMs) && whole(filter.toMs);
 }
 
-bool RecordQuery::ReadSums(const QueryFilter& filter,
-                           const std::function<void(const QString&, const ChannelSums&)>& use, QString& error) {
+bool RecordQuery::ReadSums(const QueryFilter& filter, const std::function<void(const ChannelSums&)>& use,
+                           QString& error) {
   QString statement = QStringLiteral("SELECT limits_fingerprint, rows, cols, sums FROM channel_sums WHERE 1 = 1");
   QVariantList values;
   if (filter.fromMs) {
@@ -407,7 +407,7 @@ bool RecordQuery::ReadSums(const QueryFilter& filter,
       error = QStringLiteral("the channel sums of the limit set %1 are damaged").arg(query.value(0).toString());
       return false;
     }
-    use(query.value(0).toString(), *sums);
+    use(*sums);
   }
   return true;
 }
@@ -453,7 +453,7 @@ std::optional<std::vector<ParetoEntry>> RecordQuery::Pareto(const QueryFilter& f
   if (UsesSums(filter)) {
     const bool read = ReadSums(
         filter,
-        [&](const QString&, const ChannelSums& sums) {
+        [&](const ChannelSums& sums) {
           for (int row = 0; row < sums.Rows(); ++row) {
             for (int col = 0; col < sums.Cols(); ++col) {
               for (int channel = 0; channel < kChannels; ++channel) {
@@ -497,7 +497,7 @@ std::optional<std::vector<ParetoEntry>> RecordQuery::CellPareto(const QueryFilte
   if (UsesSums(filter)) {
     const bool read = ReadSums(
         filter,
-        [&](const QString&, const ChannelSums& sums) {
+        [&](const ChannelSums& sums) {
           for (int row = 0; row < sums.Rows(); ++row) {
             for (int col = 0; col < sums.Cols(); ++col) {
               if (sums.FailedRecords(row, col) != 0)
@@ -619,7 +619,7 @@ std::optional<std::vector<ChannelCapability>> RecordQuery::Capabilities(const Qu
   if (UsesSums(chosen)) {
     ChannelSums total(limits->rows, limits->cols);
     if (!ReadSums(
-            chosen, [&](const QString&, const ChannelSums& part) { total.Merge(part); }, error)) {
+            chosen, [&](const ChannelSums& part) { total.Merge(part); }, error)) {
       return std::nullopt;
     }
     TakeSums(total, *limits, sums, failures);

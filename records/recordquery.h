@@ -110,8 +110,7 @@ class RecordQuery {  // one per connection; the connection's thread calls it
  private:
   bool Ready(QString& error);
   bool UsesSums(const QueryFilter& filter) const;
-  bool ReadSums(const QueryFilter& filter, const std::function<void(const QString&, const ChannelSums&)>& use,
-                QString& error);
+  bool ReadSums(const QueryFilter& filter, const std::function<void(const ChannelSums&)>& use, QString& error);
   std::optional<QString> ChosenFingerprint(const QueryFilter& filter, QString& error);
   QString RestsSource() const;
 
