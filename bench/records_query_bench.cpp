@@ -1,10 +1,10 @@
-// The engineer's window on a year of a busy line: each query as the window asks it, on the
-// store named by RECORDS_BENCH_STORE (a records file, or a postgresql:// URL whose password
-// libpq finds in its password file). bench/records_query_bench.sh makes the stores with
-// records_gen and runs this on each. Goal: every query under 1 s. The yardstick, measured in
-// the same run, is BM_ScanRecords: reading one column of every record once, the least a query
-// that looked at each record would cost; the queries that stay within the goal on a larger
-// store are those well below it.
+// The engineer's window on a year of a busy line: each query as the window asks it, on the store
+// named by RECORDS_BENCH_STORE (a records file, or a postgresql:// URL whose password libpq finds
+// in its password file). bench/records_query_bench.sh makes the stores with records_gen and runs
+// this on each. Goal: every query under 1 s. The yardstick, measured in the same run, is
+// BM_ScanRecords: reading one column of every record once, the least a query that looked at each
+// record would cost; the queries that stay within the goal on a larger store are those well below
+// it.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -148,8 +148,8 @@ void BM_Histogram(benchmark::State& state) {
 }
 BENCHMARK(BM_Histogram)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The table of all channels by Cpk over the whole period, from the hourly sums; and the same
-// with a start inside an hour, which reads every judged record's rest values instead.
+// The table of all channels by Cpk over the whole period, from the hourly sums; and the same with a
+// start inside an hour, which reads every judged record's rest values instead.
 void BM_Cpk(benchmark::State& state) {
   Measure<std::vector<records::ChannelCapability>>(
       state, [](RecordQuery& q, QString& error) { return q.Capabilities({}, error); });

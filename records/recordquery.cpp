@@ -72,8 +72,7 @@ struct LimitSet {
     const CellResult& cell = cells[static_cast<std::size_t>(row * cols + col)];
     return cell.measured ? &cell : nullptr;
   }
-  // A channel's limits when the set judges it: a measured cell, the channel's
-  // mask open.
+  // A channel's limits when the set judges it: a measured cell, the channel's mask open.
   std::pair<std::optional<double>, std::optional<double>> Limits(const ChannelKey& key) const {
     const CellResult* cell = Cell(key.row, key.col);
     if (!cell || key.channel < 0 || key.channel >= kChannels || cell->mask[key.channel] != verdict::MASK_OPEN) {
@@ -103,9 +102,8 @@ std::optional<LimitSet> LoadLimitSet(QSqlDatabase& db, const QString& fingerprin
   return set;
 }
 
-// Where a time falls, in local time. Zone offsets are multiples of a quarter
-// hour, so all times within one UTC quarter hour share their period; the cache
-// keeps conversions few.
+// Where a time falls, in local time. Zone offsets are multiples of a quarter hour, so all times
+// within one UTC quarter hour share their period; the cache keeps conversions few.
 class PeriodCutter {
  public:
   explicit PeriodCutter(YieldPeriod period) : m_period(period) {}
@@ -170,8 +168,8 @@ void FillHistogram(Histogram& histogram, const std::vector<int>& values, int bin
   }
   histogram.cpk = Cpk(histogram.n, histogram.mean, histogram.stddev, histogram.low, histogram.high);
   if (values.empty() && !histogram.low) return;
-  // Whole numbers per bin, so every bin holds the same count of possible
-  // values; the range covers the values and both limits.
+  // Whole numbers per bin, so every bin holds the same count of possible values; the range covers
+  // the values and both limits.
   int lowest = values.empty() ? static_cast<int>(*histogram.low) : *std::min_element(values.begin(), values.end());
   int highest = values.empty() ? static_cast<int>(*histogram.high) : *std::max_element(values.begin(), values.end());
   if (histogram.low) lowest = std::min(lowest, static_cast<int>(*histogram.low));
@@ -184,8 +182,7 @@ void FillHistogram(Histogram& histogram, const std::vector<int>& values, int bin
   for (int value : values) ++histogram.bins[static_cast<std::size_t>((value - lowest) / width)];
 }
 
-// Every channel of the set's measured cells, lowest Cpk first, then those
-// without one.
+// Every channel of the set's measured cells, lowest Cpk first, then those without one.
 std::vector<ChannelCapability> CapabilityTable(const LimitSet& limits, const std::vector<Sums>& sums,
                                                const std::vector<int>& failures) {
   std::vector<ChannelCapability> table;
@@ -295,8 +292,8 @@ std::optional<std::vector<HistoryRow>> RecordQuery::History(const QueryFilter& f
 std::optional<std::vector<YieldPoint>> RecordQuery::Yield(const QueryFilter& filter, YieldPeriod period,
                                                           QString& error) {
   if (!Ready(error)) return std::nullopt;
-  // Every judged attempt of the serials that had one in the period, so the
-  // first and last attempt of each are known even when they lie outside it.
+  // Every judged attempt of the serials that had one in the period, so the first and last attempt
+  // of each are known even when they lie outside it.
   const int others = FilterSql::kSerial | FilterSql::kStation | FilterSql::kFingerprint;
   const FilterSql outer(filter, QStringLiteral("r"), others);
   QString statement =
@@ -378,8 +375,8 @@ bool RecordQuery::Ready(QString& error) {
   return true;
 }
 
-// The hourly sums answer a filter of whole hours by time, station and limit
-// set; serial and verdict need the records themselves.
+// The hourly sums answer a filter of whole hours by time, station and limit set; serial and verdict
+// need the records themselves.
 bool RecordQuery::UsesSums(const QueryFilter& filter) const {
   auto whole = [](const std::optional<std::int64_t>& ms) { return !ms || SummaryTables::PeriodOf(*ms) == *ms; };
   return m_version >= 2 && filter.serial.isEmpty() && !filter.verdict && whole(filter.fromMs) && whole(filter.toMs);
@@ -412,12 +409,12 @@ bool RecordQuery::ReadSums(const QueryFilter& filter, const std::function<void(c
   return true;
 }
 
-// The filter's limit set, or the one most judged records of the filter were
-// tested against; empty when no judged record matches.
+// The filter's limit set, or the one most judged records of the filter were tested against; empty
+// when no judged record matches.
 std::optional<QString> RecordQuery::ChosenFingerprint(const QueryFilter& filter, QString& error) {
   if (!filter.fingerprint.isEmpty()) return filter.fingerprint;
-  // Counted from the records: reading the hourly sums for it would fetch every one of them
-  // once more, which on the server costs more than the count.
+  // Counted from the records: reading the hourly sums for it would fetch every one of them once
+  // more, which on the server costs more than the count.
   std::map<QString, std::int64_t> counts;
   const FilterSql where(filter, QStringLiteral("r"));
   QSqlQuery query(m_db);
@@ -558,8 +555,8 @@ std::optional<std::vector<QString>> RecordQuery::Fingerprints(const QueryFilter&
   return fingerprints;
 }
 
-// The rest values of judged records, by cell: the narrow table from version 2
-// on, the cells' full channel blobs before.
+// The rest values of judged records, by cell: the narrow table from version 2 on, the cells' full
+// channel blobs before.
 QString RecordQuery::RestsSource() const {
   return m_version >= 2
              ? QStringLiteral(
@@ -585,8 +582,7 @@ std::optional<Histogram> RecordQuery::ChannelHistogram(const QueryFilter& filter
 
   QueryFilter chosen = filter;
   chosen.fingerprint = *fingerprint;
-  // The time terms on the rests' own end times keep the read within the cell's
-  // range of them.
+  // The time terms on the rests' own end times keep the read within the cell's range of them.
   const FilterSql time(chosen, QStringLiteral("x"), FilterSql::kTime);
   const FilterSql others(chosen, QStringLiteral("r"), FilterSql::kAll & ~FilterSql::kTime);
   QSqlQuery query(m_db);
