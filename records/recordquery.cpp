@@ -221,14 +221,17 @@ std::optional<std::size_t> FirstChannel(const LimitSet& limits, int row, int col
   return static_cast<std::size_t>((row * limits.cols + col) * kChannels);
 }
 
-void TakeSums(const ChannelSums& total, const LimitSet& limits, std::vector<Sums>& sums, std::vector<int>& failures) {
+void AddSums(const ChannelSums& total, const LimitSet& limits, std::vector<Sums>& sums, std::vector<int>& failures) {
   for (int row = 0; row < limits.rows; ++row) {
     for (int col = 0; col < limits.cols; ++col) {
       const std::size_t first = *FirstChannel(limits, row, col);
       for (int channel = 0; channel < kChannels; ++channel) {
         const ChannelSums::Channel& at = total.At(row, col, channel);
-        sums[first + channel] = {total.Records(), static_cast<double>(at.sum), static_cast<double>(at.squares)};
-        failures[first + channel] = static_cast<int>(at.failures[0] + at.failures[1] + at.failures[2]);
+        Sums& into = sums[first + channel];
+        into.n += total.Records();
+        into.sum += static_cast<double>(at.sum);
+        into.squares += static_cast<double>(at.squares);
+        failures[first + channel] += static_cast<int>(at.failures[0] + at.failures[1] + at.failures[2]);
       }
     }
   }
@@ -375,11 +378,25 @@ bool RecordQuery::Ready(QString& error) {
   return true;
 }
 
-// The hourly sums answer a filter of whole hours by time, station and limit set; serial and verdict
-// need the records themselves.
-bool RecordQuery::UsesSums(const QueryFilter& filter) const {
-  auto whole = [](const std::optional<std::int64_t>& ms) { return !ms || SummaryTables::PeriodOf(*ms) == *ms; };
-  return m_version >= 2 && filter.serial.isEmpty() && !filter.verdict && whole(filter.fromMs) && whole(filter.toMs);
+RecordQuery::Parts RecordQuery::Split(const QueryFilter& filter) const {
+  if (m_version < 2 || !filter.serial.isEmpty() || filter.verdict) return {std::nullopt, {filter}};
+  const std::int64_t hour = SummaryTables::kPeriodMs;
+  QueryFilter whole = filter;
+  if (filter.fromMs) whole.fromMs = SummaryTables::PeriodOf(*filter.fromMs + hour - 1);
+  if (filter.toMs) whole.toMs = SummaryTables::PeriodOf(*filter.toMs);
+  if (whole.fromMs && whole.toMs && *whole.fromMs >= *whole.toMs) return {std::nullopt, {filter}};
+  Parts parts{whole, {}};
+  if (filter.fromMs && *filter.fromMs != *whole.fromMs) {
+    QueryFilter before = filter;
+    before.toMs = whole.fromMs;
+    parts.records.push_back(before);
+  }
+  if (filter.toMs && *filter.toMs != *whole.toMs) {
+    QueryFilter after = filter;
+    after.fromMs = whole.toMs;
+    parts.records.push_back(after);
+  }
+  return parts;
 }
 
 bool RecordQuery::ReadSums(const QueryFilter& filter, const std::function<void(const ChannelSums&)>& use,
@@ -447,9 +464,10 @@ std::optional<std::vector<ParetoEntry>> RecordQuery::Pareto(const QueryFilter& f
     entry.count += n;
     entry.byReason[static_cast<std::size_t>(reason)] += n;
   };
-  if (UsesSums(filter)) {
+  const Parts parts = Split(filter);
+  if (parts.sums) {
     const bool read = ReadSums(
-        filter,
+        *parts.sums,
         [&](const ChannelSums& sums) {
           for (int row = 0; row < sums.Rows(); ++row) {
             for (int col = 0; col < sums.Cols(); ++col) {
@@ -466,8 +484,9 @@ std::optional<std::vector<ParetoEntry>> RecordQuery::Pareto(const QueryFilter& f
         },
         error);
     if (!read) return std::nullopt;
-  } else {
-    const FilterSql where(filter, QStringLiteral("r"));
+  }
+  for (const QueryFilter& part : parts.records) {
+    const FilterSql where(part, QStringLiteral("r"));
     QSqlQuery query(m_db);
     if (!Run(query,
              QStringLiteral("SELECT f.row, f.col, f.channel, f.reason, count(*) FROM record_failures f JOIN records r "
@@ -491,9 +510,10 @@ std::optional<std::vector<ParetoEntry>> RecordQuery::Pareto(const QueryFilter& f
 std::optional<std::vector<ParetoEntry>> RecordQuery::CellPareto(const QueryFilter& filter, int limit, QString& error) {
   if (!Ready(error)) return std::nullopt;
   std::map<std::pair<int, int>, int> byCell;
-  if (UsesSums(filter)) {
+  const Parts parts = Split(filter);
+  if (parts.sums) {
     const bool read = ReadSums(
-        filter,
+        *parts.sums,
         [&](const ChannelSums& sums) {
           for (int row = 0; row < sums.Rows(); ++row) {
             for (int col = 0; col < sums.Cols(); ++col) {
@@ -504,8 +524,9 @@ std::optional<std::vector<ParetoEntry>> RecordQuery::CellPareto(const QueryFilte
         },
         error);
     if (!read) return std::nullopt;
-  } else {
-    const FilterSql where(filter, QStringLiteral("r"));
+  }
+  for (const QueryFilter& part : parts.records) {
+    const FilterSql where(part, QStringLiteral("r"));
     QSqlQuery query(m_db);
     if (!Run(query,
              QStringLiteral("SELECT f.row, f.col, count(DISTINCT f.record_id) FROM record_failures f JOIN records r ON "
@@ -612,28 +633,29 @@ std::optional<std::vector<ChannelCapability>> RecordQuery::Capabilities(const Qu
   const std::size_t count = limits->cells.size() * kChannels;
   std::vector<Sums> sums(count);
   std::vector<int> failures(count, 0);
-  if (UsesSums(chosen)) {
+  const Parts parts = Split(chosen);
+  if (parts.sums) {
     ChannelSums total(limits->rows, limits->cols);
     if (!ReadSums(
-            chosen, [&](const ChannelSums& part) { total.Merge(part); }, error)) {
+            *parts.sums, [&](const ChannelSums& part) { total.Merge(part); }, error))
+      return std::nullopt;
+    AddSums(total, *limits, sums, failures);
+  }
+  for (const QueryFilter& part : parts.records) {
+    const FilterSql where(part, QStringLiteral("r"));
+    QSqlQuery cells(m_db);
+    if (!Run(cells, RestsSource() + where.And(), where.Values(), error)) return std::nullopt;
+    AddRests(cells, *m_version, *limits, sums);
+    QSqlQuery failing(m_db);
+    if (!Run(failing,
+             QStringLiteral("SELECT f.row, f.col, f.channel, count(*) FROM record_failures f JOIN records r ON r.id = "
+                            "f.record_id WHERE 1 = 1") +
+                 kJudged + where.And() + QStringLiteral(" GROUP BY f.row, f.col, f.channel"),
+             where.Values(), error)) {
       return std::nullopt;
     }
-    TakeSums(total, *limits, sums, failures);
-    return CapabilityTable(*limits, sums, failures);
+    AddFailures(failing, *limits, failures);
   }
-  const FilterSql where(chosen, QStringLiteral("r"));
-  QSqlQuery cells(m_db);
-  if (!Run(cells, RestsSource() + where.And(), where.Values(), error)) return std::nullopt;
-  AddRests(cells, *m_version, *limits, sums);
-  QSqlQuery failing(m_db);
-  if (!Run(failing,
-           QStringLiteral("SELECT f.row, f.col, f.channel, count(*) FROM record_failures f JOIN records r ON r.id = "
-                          "f.record_id WHERE 1 = 1") +
-               kJudged + where.And() + QStringLiteral(" GROUP BY f.row, f.col, f.channel"),
-           where.Values(), error)) {
-    return std::nullopt;
-  }
-  AddFailures(failing, *limits, failures);
   return CapabilityTable(*limits, sums, failures);
 }
 

@@ -103,7 +103,14 @@ class RecordQuery {  // one per connection; the connection's thread calls it
 
  private:
   bool Ready(QString& error);
-  bool UsesSums(const QueryFilter& filter) const;
+  // A filter split into the whole hours that the hourly sums answer and the stretches before and
+  // after them, which are read from the records; serial, verdict and a store of version 1 need
+  // the records throughout.
+  struct Parts {
+    std::optional<QueryFilter> sums;
+    std::vector<QueryFilter> records;
+  };
+  Parts Split(const QueryFilter& filter) const;
   bool ReadSums(const QueryFilter& filter, const std::function<void(const ChannelSums&)>& use, QString& error);
   std::optional<QString> ChosenFingerprint(const QueryFilter& filter, QString& error);
   QString RestsSource() const;

@@ -306,35 +306,59 @@ TEST_P(RecordQueryTest, CpkNeedsTwoValuesAndSomeSpread) {
   EXPECT_FALSE(flat.cpk);
 }
 
-TEST_P(RecordQueryTest, SumsAnswerAsTheRecordsThemselvesDo) {
+struct Answers {
+  std::vector<ChannelCapability> capabilities;
+  std::vector<ParetoEntry> channels;
+  std::vector<ParetoEntry> cells;
+};
+
+// The hourly sums, alone and with the records of the hours a filter cuts into, answer as the
+// records of a version 1 store do by themselves.
+TEST_P(RecordQueryTest, SumsAndCutHoursAnswerAsTheRecordsThemselvesDo) {
   RecordGenerator generator(3, 3, 5);
   std::vector<Record> records;
   for (int i = 0; i < 300; ++i) records.push_back(generator.Next());
   Write(records);
-  RecordQuery query(db_);
-  QString error;
-  const QueryFilter sums{};
-  const QueryFilter rows{.fromMs = 1};  // a start within an hour: read from the records
-  const std::vector<ChannelCapability> a = Ok(query.Capabilities(sums, error), error);
-  const std::vector<ChannelCapability> b = Ok(query.Capabilities(rows, error), error);
-  ASSERT_EQ(a.size(), 9u * 32u);
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    EXPECT_EQ(a[i].key, b[i].key) << i;
-    EXPECT_EQ(a[i].n, b[i].n) << i;
-    EXPECT_EQ(a[i].failures, b[i].failures) << i;
-    EXPECT_NEAR(a[i].stddev, b[i].stddev, 1e-9) << i;
+  const std::int64_t inside = records.front().endMs + 4'800'000;  // within an hour, 80 minutes in
+  const QueryFilter filters[] = {
+      {}, {.fromMs = inside}, {.toMs = inside}, {.fromMs = inside - 3'000'000, .toMs = inside}};
+  auto answer = [&](const char* what) {
+    std::vector<Answers> all;
+    RecordQuery query(db_);
+    for (const QueryFilter& filter : filters) {
+      QString error;
+      all.push_back({Ok(query.Capabilities(filter, error), error), Ok(query.Pareto(filter, 20, error), error),
+                     Ok(query.CellPareto(filter, 9, error), error)});
+      EXPECT_TRUE(error.isEmpty()) << what << ": " << error.toStdString();
+    }
+    return all;
+  };
+  const std::vector<Answers> withSums = answer("version 2");
+  Exec(QStringLiteral("DROP TABLE record_rests"));
+  Exec(QStringLiteral("DROP TABLE channel_sums"));
+  Exec(QStringLiteral("UPDATE schema_version SET version = 1"));
+  const std::vector<Answers> fromRecords = answer("version 1");
+  for (std::size_t f = 0; f < withSums.size(); ++f) {
+    SCOPED_TRACE(f);
+    const Answers& a = withSums[f];
+    const Answers& b = fromRecords[f];
+    ASSERT_EQ(a.capabilities.size(), 9u * 32u);
+    ASSERT_EQ(a.capabilities.size(), b.capabilities.size());
+    for (std::size_t i = 0; i < a.capabilities.size(); ++i) {
+      EXPECT_EQ(a.capabilities[i].key, b.capabilities[i].key) << i;
+      EXPECT_EQ(a.capabilities[i].n, b.capabilities[i].n) << i;
+      EXPECT_EQ(a.capabilities[i].failures, b.capabilities[i].failures) << i;
+      EXPECT_NEAR(a.capabilities[i].stddev, b.capabilities[i].stddev, 1e-9) << i;
+    }
+    ASSERT_EQ(a.channels.size(), b.channels.size());
+    for (std::size_t i = 0; i < a.channels.size(); ++i) {
+      EXPECT_EQ(std::tuple(a.channels[i].row, a.channels[i].col, a.channels[i].channel, a.channels[i].count),
+                std::tuple(b.channels[i].row, b.channels[i].col, b.channels[i].channel, b.channels[i].count));
+    }
+    ASSERT_EQ(a.cells.size(), b.cells.size());
+    for (std::size_t i = 0; i < a.cells.size(); ++i) EXPECT_EQ(a.cells[i].count, b.cells[i].count) << i;
   }
-  const std::vector<ParetoEntry> pa = Ok(query.Pareto(sums, 20, error), error);
-  const std::vector<ParetoEntry> pb = Ok(query.Pareto(rows, 20, error), error);
-  ASSERT_FALSE(pa.empty());
-  ASSERT_EQ(pa.size(), pb.size());
-  for (std::size_t i = 0; i < pa.size(); ++i) {
-    EXPECT_EQ(std::tuple(pa[i].row, pa[i].col, pa[i].channel, pa[i].count),
-              std::tuple(pb[i].row, pb[i].col, pb[i].channel, pb[i].count));
-  }
-  EXPECT_EQ(Ok(query.CellPareto(sums, 9, error), error).front().count,
-            Ok(query.CellPareto(rows, 9, error), error).front().count);
+  EXPECT_LT(withSums[1].capabilities.front().n, withSums[0].capabilities.front().n);  // the cut took records away
 }
 
 TEST_P(RecordQueryTest, HistoryIsNewestFirstAndASerialShowsEveryAttempt) {
