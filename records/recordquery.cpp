@@ -212,10 +212,10 @@ std::vector<ChannelCapability> CapabilityTable(const LimitSet& limits, const std
 }
 
 // The rest values of one cell as the store's version keeps them.
-bool RestsOf(const QByteArray& blob, int version, std::array<std::uint16_t, kChannels>& rests) {
-  return version >= 2 ? CellBlob::UnpackRests(blob, rests) : CellBlob::RestsOfChannels(blob, rests);
+bool RestsOf(const QByteArray& blob, std::array<std::uint16_t, kChannels>& rests) {
+  return blob.size() == CellBlob::kRestsSize ? CellBlob::UnpackRests(blob, rests)
+                                             : CellBlob::RestsOfChannels(blob, rests);
 }
-
 std::optional<std::size_t> FirstChannel(const LimitSet& limits, int row, int col) {
   if (row < 0 || row >= limits.rows || col < 0 || col >= limits.cols) return std::nullopt;
   return static_cast<std::size_t>((row * limits.cols + col) * kChannels);
@@ -238,11 +238,11 @@ void AddSums(const ChannelSums& total, const LimitSet& limits, std::vector<Sums>
 }
 
 // Rows of (row, col, rests blob).
-void AddRests(QSqlQuery& cells, int version, const LimitSet& limits, std::vector<Sums>& sums) {
+void AddRests(QSqlQuery& cells, const LimitSet& limits, std::vector<Sums>& sums) {
   std::array<std::uint16_t, kChannels> rests{};
   while (cells.next()) {
     const std::optional<std::size_t> first = FirstChannel(limits, cells.value(0).toInt(), cells.value(1).toInt());
-    if (!first || !RestsOf(cells.value(2).toByteArray(), version, rests)) continue;
+    if (!first || !RestsOf(cells.value(2).toByteArray(), rests)) continue;
     for (int channel = 0; channel < kChannels; ++channel) sums[*first + channel].Add(rests[channel]);
   }
 }
@@ -576,15 +576,17 @@ std::optional<std::vector<QString>> RecordQuery::Fingerprints(const QueryFilter&
   return fingerprints;
 }
 
-// The rest values of judged records, by cell: the narrow table from version 2 on, the cells' full
-// channel blobs before.
-QString RecordQuery::RestsSource() const {
-  return m_version >= 2
+// The rest values of judged records, by cell. From version 2 on the narrow table, read in the
+// order of cell and time, unless the filter bounds the time on both sides: then the records
+// within it lead, and their cells are found by record (the narrow table has no index for that).
+QString RecordQuery::RestsSource(const QueryFilter& filter) const {
+  const bool narrow = m_version >= 2 && !(filter.fromMs && filter.toMs);
+  return narrow
              ? QStringLiteral(
                    "SELECT x.row, x.col, x.rests FROM record_rests x JOIN records r ON r.id = x.record_id WHERE 1 = 1")
              : QStringLiteral(
-                   "SELECT x.row, x.col, x.channels FROM record_cells x JOIN records r ON r.id = x.record_id WHERE 1 = "
-                   "1") +
+                   "SELECT x.row, x.col, x.channels FROM record_cells x JOIN records r ON r.id = x.record_id "
+                   "WHERE 1 = 1") +
                    kJudged;
 }
 
@@ -607,14 +609,14 @@ std::optional<Histogram> RecordQuery::ChannelHistogram(const QueryFilter& filter
   const FilterSql time(chosen, QStringLiteral("x"), FilterSql::kTime);
   const FilterSql others(chosen, QStringLiteral("r"), FilterSql::kAll & ~FilterSql::kTime);
   QSqlQuery query(m_db);
-  if (!Run(query, RestsSource() + QStringLiteral(" AND x.row = ? AND x.col = ?") + time.And() + others.And(),
+  if (!Run(query, RestsSource({}) + QStringLiteral(" AND x.row = ? AND x.col = ?") + time.And() + others.And(),
            QVariantList{key.row, key.col} + time.Values() + others.Values(), error)) {
     return std::nullopt;
   }
   std::vector<int> values;
   std::array<std::uint16_t, kChannels> rests{};
   while (query.next()) {
-    if (RestsOf(query.value(2).toByteArray(), *m_version, rests)) values.push_back(rests[key.channel]);
+    if (RestsOf(query.value(2).toByteArray(), rests)) values.push_back(rests[key.channel]);
   }
   FillHistogram(histogram, values, bins);
   return histogram;
@@ -644,8 +646,8 @@ std::optional<std::vector<ChannelCapability>> RecordQuery::Capabilities(const Qu
   for (const QueryFilter& part : parts.records) {
     const FilterSql where(part, QStringLiteral("r"));
     QSqlQuery cells(m_db);
-    if (!Run(cells, RestsSource() + where.And(), where.Values(), error)) return std::nullopt;
-    AddRests(cells, *m_version, *limits, sums);
+    if (!Run(cells, RestsSource(part) + where.And(), where.Values(), error)) return std::nullopt;
+    AddRests(cells, *limits, sums);
     QSqlQuery failing(m_db);
     if (!Run(failing,
              QStringLiteral("SELECT f.row, f.col, f.channel, count(*) FROM record_failures f JOIN records r ON r.id = "

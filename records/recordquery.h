@@ -113,7 +113,7 @@ class RecordQuery {  // one per connection; the connection's thread calls it
   Parts Split(const QueryFilter& filter) const;
   bool ReadSums(const QueryFilter& filter, const std::function<void(const ChannelSums&)>& use, QString& error);
   std::optional<QString> ChosenFingerprint(const QueryFilter& filter, QString& error);
-  QString RestsSource() const;
+  QString RestsSource(const QueryFilter& filter) const;
 
   QSqlDatabase& m_db;
   std::optional<int> m_version;  // read at the first call
