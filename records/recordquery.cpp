@@ -577,10 +577,11 @@ std::optional<std::vector<QString>> RecordQuery::Fingerprints(const QueryFilter&
 }
 
 // The rest values of judged records, by cell. From version 2 on the narrow table, read in the
-// order of cell and time, unless the filter bounds the time on both sides: then the records
-// within it lead, and their cells are found by record (the narrow table has no index for that).
+// order of cell and time, unless the filter bounds the time on both sides or names a serial:
+// then the few records it selects lead, and their cells are found by record (the narrow table
+// has no index for that).
 QString RecordQuery::RestsSource(const QueryFilter& filter) const {
-  const bool narrow = m_version >= 2 && !(filter.fromMs && filter.toMs);
+  const bool narrow = m_version >= 2 && !(filter.fromMs && filter.toMs) && filter.serial.isEmpty();
   return narrow
              ? QStringLiteral(
                    "SELECT x.row, x.col, x.rests FROM record_rests x JOIN records r ON r.id = x.record_id WHERE 1 = 1")
