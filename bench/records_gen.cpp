@@ -1,8 +1,8 @@
-// records_gen [--records FILE] [--records-server URL] --count N [--layout RxC] [--seed S]:
-// fills a station's records file with realistic records, for export and query measurements,
-// and copies them to a line's server when one is named (without a file, through a temporary
-// one). The server's tables are created as the station program creates them; its password
-// comes from libpq's password file (PGPASSFILE or ~/.pgpass).
+// records_gen [--records FILE] [--records-server URL] --count N [--layout RxC] [--seed S]: fills a
+// station's records file with realistic records, for export and query measurements, and copies them
+// to a line's server when one is named (without a file, through a temporary one). The server's
+// tables are created as the station program creates them; its password comes from libpq's password
+// file (PGPASSFILE or ~/.pgpass).
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -47,8 +47,8 @@ int FillFile(records::RecordStore& store, RecordGenerator& generator, int count)
   return Fill(store.Database(), generator, count, error) ? 0 : Fail(error);
 }
 
-// Rows per INSERT when copying to the server: one round trip per row would take most of an
-// hour for 100 000 records on a busy machine.
+// Rows per INSERT when copying to the server: one round trip per row would take most of an hour for
+// 100 000 records on a busy machine.
 constexpr int kCopyParameters = 3000;
 
 // Copies one table's rows, in the server's columns (the file has its outbox column besides).

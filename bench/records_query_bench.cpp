@@ -1,10 +1,10 @@
-// The engineer's window on a year of a busy line: each query as the window asks it, on the
-// store named by RECORDS_BENCH_STORE (a records file, or a postgresql:// URL whose password
-// libpq finds in its password file). bench/records_query_bench.sh makes the stores with
-// records_gen and runs this on each. Goal: every query under 1 s. The yardstick, measured in
-// the same run, is BM_ScanRecords: reading one column of every record once, the least a query
-// that looked at each record would cost; the queries that stay within the goal on a larger
-// store are those well below it.
+// The engineer's window on a year of a busy line: each query as the window asks it, on the store
+// named by RECORDS_BENCH_STORE (a records file, or a postgresql:// URL whose password libpq finds
+// in its password file). bench/records_query_bench.sh makes the stores with records_gen and runs
+// this on each. Goal: every query under 1 s. The yardstick, measured in the same run, is
+// BM_ScanRecords: reading one column of every record once, the least a query that looked at each
+// record would cost; the queries that stay within the goal on a larger store are those well below
+// it.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -148,17 +148,30 @@ void BM_Histogram(benchmark::State& state) {
 }
 BENCHMARK(BM_Histogram)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The table of all channels by Cpk over the whole period, from the hourly sums; and the same
-// with a start inside an hour, which reads every judged record's rest values instead.
+// The table of all channels by Cpk over the whole period, from the hourly sums; from a time
+// inside an hour on, which adds that hour's records to the sums of the hours after it; and of
+// the passed records only, which reads every judged record's rest values.
 void BM_Cpk(benchmark::State& state) {
   Measure<std::vector<records::ChannelCapability>>(
       state, [](RecordQuery& q, QString& error) { return q.Capabilities({}, error); });
 }
 BENCHMARK(BM_Cpk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_CpkCutHour(benchmark::State& state) {
+  static const std::int64_t start = [] {
+    if (!Store()) return std::int64_t{0};
+    QSqlQuery query(Store()->Database());
+    query.exec(QStringLiteral("SELECT min(end_ms) FROM records"));
+    return query.next() ? std::int64_t{query.value(0).toLongLong()} + 1'800'000 : std::int64_t{0};
+  }();
+  Measure<std::vector<records::ChannelCapability>>(
+      state, [](RecordQuery& q, QString& error) { return q.Capabilities({.fromMs = start}, error); });
+}
+BENCHMARK(BM_CpkCutHour)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_CpkFromRecords(benchmark::State& state) {
   Measure<std::vector<records::ChannelCapability>>(
-      state, [](RecordQuery& q, QString& error) { return q.Capabilities({.fromMs = 1}, error); });
+      state, [](RecordQuery& q, QString& error) { return q.Capabilities({.verdict = records::Verdict::Pass}, error); });
 }
 BENCHMARK(BM_CpkFromRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
 

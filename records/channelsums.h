@@ -9,12 +9,11 @@
 
 #include "records/record.h"
 
-// The sums kept per hour, station and limit set in channel_sums.sums: how many
-// judged records, and per cell how many of them failed there, per channel the
-// sum of the rest values and of their squares (whole numbers, so sums from any
-// number of rows add up exactly) and the failures per reason. Little-endian
-// blob: records u32, then per cell in row-major order failed records u32 and 32
-// channels of sum i64, squares i64, failures u32 x 3.
+// The sums kept per hour, station and limit set in channel_sums.sums: how many judged records, and
+// per cell how many of them failed there, per channel the sum of the rest values and of their
+// squares (whole numbers, so sums from any number of rows add up exactly) and the failures per
+// reason. Little-endian blob: records u32, then per cell in row-major order failed records u32 and
+// 32 channels of sum i64, squares i64, failures u32 x 3.
 //
 // Plain values: callable from any thread.
 namespace records {

@@ -72,8 +72,7 @@ struct LimitSet {
     const CellResult& cell = cells[static_cast<std::size_t>(row * cols + col)];
     return cell.measured ? &cell : nullptr;
   }
-  // A channel's limits when the set judges it: a measured cell, the channel's
-  // mask open.
+  // A channel's limits when the set judges it: a measured cell, the channel's mask open.
   std::pair<std::optional<double>, std::optional<double>> Limits(const ChannelKey& key) const {
     const CellResult* cell = Cell(key.row, key.col);
     if (!cell || key.channel < 0 || key.channel >= kChannels || cell->mask[key.channel] != verdict::MASK_OPEN) {
@@ -103,9 +102,8 @@ std::optional<LimitSet> LoadLimitSet(QSqlDatabase& db, const QString& fingerprin
   return set;
 }
 
-// Where a time falls, in local time. Zone offsets are multiples of a quarter
-// hour, so all times within one UTC quarter hour share their period; the cache
-// keeps conversions few.
+// Where a time falls, in local time. Zone offsets are multiples of a quarter hour, so all times
+// within one UTC quarter hour share their period; the cache keeps conversions few.
 class PeriodCutter {
  public:
   explicit PeriodCutter(YieldPeriod period) : m_period(period) {}
@@ -170,8 +168,8 @@ void FillHistogram(Histogram& histogram, const std::vector<int>& values, int bin
   }
   histogram.cpk = Cpk(histogram.n, histogram.mean, histogram.stddev, histogram.low, histogram.high);
   if (values.empty() && !histogram.low) return;
-  // Whole numbers per bin, so every bin holds the same count of possible
-  // values; the range covers the values and both limits.
+  // Whole numbers per bin, so every bin holds the same count of possible values; the range covers
+  // the values and both limits.
   int lowest = values.empty() ? static_cast<int>(*histogram.low) : *std::min_element(values.begin(), values.end());
   int highest = values.empty() ? static_cast<int>(*histogram.high) : *std::max_element(values.begin(), values.end());
   if (histogram.low) lowest = std::min(lowest, static_cast<int>(*histogram.low));
@@ -184,8 +182,7 @@ void FillHistogram(Histogram& histogram, const std::vector<int>& values, int bin
   for (int value : values) ++histogram.bins[static_cast<std::size_t>((value - lowest) / width)];
 }
 
-// Every channel of the set's measured cells, lowest Cpk first, then those
-// without one.
+// Every channel of the set's measured cells, lowest Cpk first, then those without one.
 std::vector<ChannelCapability> CapabilityTable(const LimitSet& limits, const std::vector<Sums>& sums,
                                                const std::vector<int>& failures) {
   std::vector<ChannelCapability> table;
@@ -215,34 +212,37 @@ std::vector<ChannelCapability> CapabilityTable(const LimitSet& limits, const std
 }
 
 // The rest values of one cell as the store's version keeps them.
-bool RestsOf(const QByteArray& blob, int version, std::array<std::uint16_t, kChannels>& rests) {
-  return version >= 2 ? CellBlob::UnpackRests(blob, rests) : CellBlob::RestsOfChannels(blob, rests);
+bool RestsOf(const QByteArray& blob, std::array<std::uint16_t, kChannels>& rests) {
+  return blob.size() == CellBlob::kRestsSize ? CellBlob::UnpackRests(blob, rests)
+                                             : CellBlob::RestsOfChannels(blob, rests);
 }
-
 std::optional<std::size_t> FirstChannel(const LimitSet& limits, int row, int col) {
   if (row < 0 || row >= limits.rows || col < 0 || col >= limits.cols) return std::nullopt;
   return static_cast<std::size_t>((row * limits.cols + col) * kChannels);
 }
 
-void TakeSums(const ChannelSums& total, const LimitSet& limits, std::vector<Sums>& sums, std::vector<int>& failures) {
+void AddSums(const ChannelSums& total, const LimitSet& limits, std::vector<Sums>& sums, std::vector<int>& failures) {
   for (int row = 0; row < limits.rows; ++row) {
     for (int col = 0; col < limits.cols; ++col) {
       const std::size_t first = *FirstChannel(limits, row, col);
       for (int channel = 0; channel < kChannels; ++channel) {
         const ChannelSums::Channel& at = total.At(row, col, channel);
-        sums[first + channel] = {total.Records(), static_cast<double>(at.sum), static_cast<double>(at.squares)};
-        failures[first + channel] = static_cast<int>(at.failures[0] + at.failures[1] + at.failures[2]);
+        Sums& into = sums[first + channel];
+        into.n += total.Records();
+        into.sum += static_cast<double>(at.sum);
+        into.squares += static_cast<double>(at.squares);
+        failures[first + channel] += static_cast<int>(at.failures[0] + at.failures[1] + at.failures[2]);
       }
     }
   }
 }
 
 // Rows of (row, col, rests blob).
-void AddRests(QSqlQuery& cells, int version, const LimitSet& limits, std::vector<Sums>& sums) {
+void AddRests(QSqlQuery& cells, const LimitSet& limits, std::vector<Sums>& sums) {
   std::array<std::uint16_t, kChannels> rests{};
   while (cells.next()) {
     const std::optional<std::size_t> first = FirstChannel(limits, cells.value(0).toInt(), cells.value(1).toInt());
-    if (!first || !RestsOf(cells.value(2).toByteArray(), version, rests)) continue;
+    if (!first || !RestsOf(cells.value(2).toByteArray(), rests)) continue;
     for (int channel = 0; channel < kChannels; ++channel) sums[*first + channel].Add(rests[channel]);
   }
 }
@@ -295,8 +295,8 @@ std::optional<std::vector<HistoryRow>> RecordQuery::History(const QueryFilter& f
 std::optional<std::vector<YieldPoint>> RecordQuery::Yield(const QueryFilter& filter, YieldPeriod period,
                                                           QString& error) {
   if (!Ready(error)) return std::nullopt;
-  // Every judged attempt of the serials that had one in the period, so the
-  // first and last attempt of each are known even when they lie outside it.
+  // Every judged attempt of the serials that had one in the period, so the first and last attempt
+  // of each are known even when they lie outside it.
   const int others = FilterSql::kSerial | FilterSql::kStation | FilterSql::kFingerprint;
   const FilterSql outer(filter, QStringLiteral("r"), others);
   QString statement =
@@ -378,15 +378,29 @@ bool RecordQuery::Ready(QString& error) {
   return true;
 }
 
-// The hourly sums answer a filter of whole hours by time, station and limit
-// set; serial and verdict need the records themselves.
-bool RecordQuery::UsesSums(const QueryFilter& filter) const {
-  auto whole = [](const std::optional<std::int64_t>& ms) { return !ms || SummaryTables::PeriodOf(*ms) == *ms; };
-  return m_version >= 2 && filter.serial.isEmpty() && !filter.verdict && whole(filter.fromMs) && whole(filter.toMs);
+RecordQuery::Parts RecordQuery::Split(const QueryFilter& filter) const {
+  if (m_version < 2 || !filter.serial.isEmpty() || filter.verdict) return {std::nullopt, {filter}};
+  const std::int64_t hour = SummaryTables::kPeriodMs;
+  QueryFilter whole = filter;
+  if (filter.fromMs) whole.fromMs = SummaryTables::PeriodOf(*filter.fromMs + hour - 1);
+  if (filter.toMs) whole.toMs = SummaryTables::PeriodOf(*filter.toMs);
+  if (whole.fromMs && whole.toMs && *whole.fromMs >= *whole.toMs) return {std::nullopt, {filter}};
+  Parts parts{whole, {}};
+  if (filter.fromMs && *filter.fromMs != *whole.fromMs) {
+    QueryFilter before = filter;
+    before.toMs = whole.fromMs;
+    parts.records.push_back(before);
+  }
+  if (filter.toMs && *filter.toMs != *whole.toMs) {
+    QueryFilter after = filter;
+    after.fromMs = whole.toMs;
+    parts.records.push_back(after);
+  }
+  return parts;
 }
 
-bool RecordQuery::ReadSums(const QueryFilter& filter,
-                           const std::function<void(const QString&, const ChannelSums&)>& use, QString& error) {
+bool RecordQuery::ReadSums(const QueryFilter& filter, const std::function<void(const ChannelSums&)>& use,
+                           QString& error) {
   QString statement = QStringLiteral("SELECT limits_fingerprint, rows, cols, sums FROM channel_sums WHERE 1 = 1");
   QVariantList values;
   if (filter.fromMs) {
@@ -407,17 +421,17 @@ bool RecordQuery::ReadSums(const QueryFilter& filter,
       error = QStringLiteral("the channel sums of the limit set %1 are damaged").arg(query.value(0).toString());
       return false;
     }
-    use(query.value(0).toString(), *sums);
+    use(*sums);
   }
   return true;
 }
 
-// The filter's limit set, or the one most judged records of the filter were
-// tested against; empty when no judged record matches.
+// The filter's limit set, or the one most judged records of the filter were tested against; empty
+// when no judged record matches.
 std::optional<QString> RecordQuery::ChosenFingerprint(const QueryFilter& filter, QString& error) {
   if (!filter.fingerprint.isEmpty()) return filter.fingerprint;
-  // Counted from the records: reading the hourly sums for it would fetch every one of them
-  // once more, which on the server costs more than the count.
+  // Counted from the records: reading the hourly sums for it would fetch every one of them once
+  // more, which on the server costs more than the count.
   std::map<QString, std::int64_t> counts;
   const FilterSql where(filter, QStringLiteral("r"));
   QSqlQuery query(m_db);
@@ -450,10 +464,11 @@ std::optional<std::vector<ParetoEntry>> RecordQuery::Pareto(const QueryFilter& f
     entry.count += n;
     entry.byReason[static_cast<std::size_t>(reason)] += n;
   };
-  if (UsesSums(filter)) {
+  const Parts parts = Split(filter);
+  if (parts.sums) {
     const bool read = ReadSums(
-        filter,
-        [&](const QString&, const ChannelSums& sums) {
+        *parts.sums,
+        [&](const ChannelSums& sums) {
           for (int row = 0; row < sums.Rows(); ++row) {
             for (int col = 0; col < sums.Cols(); ++col) {
               for (int channel = 0; channel < kChannels; ++channel) {
@@ -469,8 +484,9 @@ std::optional<std::vector<ParetoEntry>> RecordQuery::Pareto(const QueryFilter& f
         },
         error);
     if (!read) return std::nullopt;
-  } else {
-    const FilterSql where(filter, QStringLiteral("r"));
+  }
+  for (const QueryFilter& part : parts.records) {
+    const FilterSql where(part, QStringLiteral("r"));
     QSqlQuery query(m_db);
     if (!Run(query,
              QStringLiteral("SELECT f.row, f.col, f.channel, f.reason, count(*) FROM record_failures f JOIN records r "
@@ -494,10 +510,11 @@ std::optional<std::vector<ParetoEntry>> RecordQuery::Pareto(const QueryFilter& f
 std::optional<std::vector<ParetoEntry>> RecordQuery::CellPareto(const QueryFilter& filter, int limit, QString& error) {
   if (!Ready(error)) return std::nullopt;
   std::map<std::pair<int, int>, int> byCell;
-  if (UsesSums(filter)) {
+  const Parts parts = Split(filter);
+  if (parts.sums) {
     const bool read = ReadSums(
-        filter,
-        [&](const QString&, const ChannelSums& sums) {
+        *parts.sums,
+        [&](const ChannelSums& sums) {
           for (int row = 0; row < sums.Rows(); ++row) {
             for (int col = 0; col < sums.Cols(); ++col) {
               if (sums.FailedRecords(row, col) != 0)
@@ -507,8 +524,9 @@ std::optional<std::vector<ParetoEntry>> RecordQuery::CellPareto(const QueryFilte
         },
         error);
     if (!read) return std::nullopt;
-  } else {
-    const FilterSql where(filter, QStringLiteral("r"));
+  }
+  for (const QueryFilter& part : parts.records) {
+    const FilterSql where(part, QStringLiteral("r"));
     QSqlQuery query(m_db);
     if (!Run(query,
              QStringLiteral("SELECT f.row, f.col, count(DISTINCT f.record_id) FROM record_failures f JOIN records r ON "
@@ -558,15 +576,18 @@ std::optional<std::vector<QString>> RecordQuery::Fingerprints(const QueryFilter&
   return fingerprints;
 }
 
-// The rest values of judged records, by cell: the narrow table from version 2
-// on, the cells' full channel blobs before.
-QString RecordQuery::RestsSource() const {
-  return m_version >= 2
+// The rest values of judged records, by cell. From version 2 on the narrow table, read in the
+// order of cell and time, unless the filter bounds the time on both sides or names a serial:
+// then the few records it selects lead, and their cells are found by record (the narrow table
+// has no index for that).
+QString RecordQuery::RestsSource(const QueryFilter& filter) const {
+  const bool narrow = m_version >= 2 && !(filter.fromMs && filter.toMs) && filter.serial.isEmpty();
+  return narrow
              ? QStringLiteral(
                    "SELECT x.row, x.col, x.rests FROM record_rests x JOIN records r ON r.id = x.record_id WHERE 1 = 1")
              : QStringLiteral(
-                   "SELECT x.row, x.col, x.channels FROM record_cells x JOIN records r ON r.id = x.record_id WHERE 1 = "
-                   "1") +
+                   "SELECT x.row, x.col, x.channels FROM record_cells x JOIN records r ON r.id = x.record_id "
+                   "WHERE 1 = 1") +
                    kJudged;
 }
 
@@ -585,19 +606,18 @@ std::optional<Histogram> RecordQuery::ChannelHistogram(const QueryFilter& filter
 
   QueryFilter chosen = filter;
   chosen.fingerprint = *fingerprint;
-  // The time terms on the rests' own end times keep the read within the cell's
-  // range of them.
+  // The time terms on the rests' own end times keep the read within the cell's range of them.
   const FilterSql time(chosen, QStringLiteral("x"), FilterSql::kTime);
   const FilterSql others(chosen, QStringLiteral("r"), FilterSql::kAll & ~FilterSql::kTime);
   QSqlQuery query(m_db);
-  if (!Run(query, RestsSource() + QStringLiteral(" AND x.row = ? AND x.col = ?") + time.And() + others.And(),
+  if (!Run(query, RestsSource({}) + QStringLiteral(" AND x.row = ? AND x.col = ?") + time.And() + others.And(),
            QVariantList{key.row, key.col} + time.Values() + others.Values(), error)) {
     return std::nullopt;
   }
   std::vector<int> values;
   std::array<std::uint16_t, kChannels> rests{};
   while (query.next()) {
-    if (RestsOf(query.value(2).toByteArray(), *m_version, rests)) values.push_back(rests[key.channel]);
+    if (RestsOf(query.value(2).toByteArray(), rests)) values.push_back(rests[key.channel]);
   }
   FillHistogram(histogram, values, bins);
   return histogram;
@@ -616,28 +636,29 @@ std::optional<std::vector<ChannelCapability>> RecordQuery::Capabilities(const Qu
   const std::size_t count = limits->cells.size() * kChannels;
   std::vector<Sums> sums(count);
   std::vector<int> failures(count, 0);
-  if (UsesSums(chosen)) {
+  const Parts parts = Split(chosen);
+  if (parts.sums) {
     ChannelSums total(limits->rows, limits->cols);
     if (!ReadSums(
-            chosen, [&](const QString&, const ChannelSums& part) { total.Merge(part); }, error)) {
+            *parts.sums, [&](const ChannelSums& part) { total.Merge(part); }, error))
+      return std::nullopt;
+    AddSums(total, *limits, sums, failures);
+  }
+  for (const QueryFilter& part : parts.records) {
+    const FilterSql where(part, QStringLiteral("r"));
+    QSqlQuery cells(m_db);
+    if (!Run(cells, RestsSource(part) + where.And(), where.Values(), error)) return std::nullopt;
+    AddRests(cells, *limits, sums);
+    QSqlQuery failing(m_db);
+    if (!Run(failing,
+             QStringLiteral("SELECT f.row, f.col, f.channel, count(*) FROM record_failures f JOIN records r ON r.id = "
+                            "f.record_id WHERE 1 = 1") +
+                 kJudged + where.And() + QStringLiteral(" GROUP BY f.row, f.col, f.channel"),
+             where.Values(), error)) {
       return std::nullopt;
     }
-    TakeSums(total, *limits, sums, failures);
-    return CapabilityTable(*limits, sums, failures);
+    AddFailures(failing, *limits, failures);
   }
-  const FilterSql where(chosen, QStringLiteral("r"));
-  QSqlQuery cells(m_db);
-  if (!Run(cells, RestsSource() + where.And(), where.Values(), error)) return std::nullopt;
-  AddRests(cells, *m_version, *limits, sums);
-  QSqlQuery failing(m_db);
-  if (!Run(failing,
-           QStringLiteral("SELECT f.row, f.col, f.channel, count(*) FROM record_failures f JOIN records r ON r.id = "
-                          "f.record_id WHERE 1 = 1") +
-               kJudged + where.And() + QStringLiteral(" GROUP BY f.row, f.col, f.channel"),
-           where.Values(), error)) {
-    return std::nullopt;
-  }
-  AddFailures(failing, *limits, failures);
   return CapabilityTable(*limits, sums, failures);
 }
 

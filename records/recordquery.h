@@ -10,9 +10,9 @@
 
 #include "records/record.h"
 
-// What the engineer's window asks of the records, on either driver. The rules
-// (which records count, how periods and shifts are cut, sample standard
-// deviation, Cpk) are in the README's "Test records" section.
+// What the engineer's window asks of the records, on either driver. The rules (which records
+// count, how periods and shifts are cut, sample standard deviation, Cpk) are in the README's
+// "Test records" section.
 namespace records {
 
 class ChannelSums;
@@ -34,8 +34,8 @@ struct HistoryRow {
   int rows = 0, cols = 0;
 };
 
-// Hours and days in local time; shifts 06:00-14:00, 14:00-22:00 and 22:00-06:00
-// local time, the night shift belonging to the day it starts on.
+// Hours and days in local time; shifts 06:00-14:00, 14:00-22:00 and 22:00-06:00 local time,
+// the night shift belonging to the day it starts on.
 enum class YieldPeriod { Hour, Shift, Day };
 
 struct YieldPoint {
@@ -64,8 +64,7 @@ struct Histogram {
   QString fingerprint;  // the limit set the limits come from
   double binStart = 0, binWidth = 1;
   std::vector<int> bins;
-  std::optional<double> low,
-      high;  // limits of that set; none for a channel it does not judge
+  std::optional<double> low, high;  // limits of that set; none for a channel it does not judge
   int n = 0;
   double mean = 0, stddev = 0;
   std::optional<double> cpk;
@@ -88,20 +87,15 @@ class RecordQuery {  // one per connection; the connection's thread calls it
 
   // Newest first (by end time), at most `limit`.
   std::optional<std::vector<HistoryRow>> History(const QueryFilter& filter, int limit, QString& error);
-  // Oldest period first; periods without panels are left out. The verdict
-  // filter is ignored.
+  // Oldest period first; periods without panels are left out. The verdict filter is ignored.
   std::optional<std::vector<YieldPoint>> Yield(const QueryFilter& filter, YieldPeriod period, QString& error);
-  // Failing channels, most frequent first, at most `limit`; shares of all
-  // failing channels.
+  // Failing channels, most frequent first, at most `limit`; shares of all failing channels.
   std::optional<std::vector<ParetoEntry>> Pareto(const QueryFilter& filter, int limit, QString& error);
-  // Failing cells (channel -1), most frequent first; shares of all cell
-  // failures.
+  // Failing cells (channel -1), most frequent first; shares of all cell failures.
   std::optional<std::vector<ParetoEntry>> CellPareto(const QueryFilter& filter, int limit, QString& error);
-  // Rest values of judged records; without a fingerprint in the filter, of the
-  // most frequent one.
+  // Rest values of judged records; without a fingerprint in the filter, of the most frequent one.
   std::optional<Histogram> ChannelHistogram(const QueryFilter& filter, ChannelKey key, int bins, QString& error);
-  // Every channel of the limit set (as for the histogram), lowest Cpk first,
-  // then those without.
+  // Every channel of the limit set (as for the histogram), lowest Cpk first, then those without.
   std::optional<std::vector<ChannelCapability>> Capabilities(const QueryFilter& filter, QString& error);
   std::optional<std::vector<QString>> Stations(QString& error);
   // Most frequent first.
@@ -109,11 +103,17 @@ class RecordQuery {  // one per connection; the connection's thread calls it
 
  private:
   bool Ready(QString& error);
-  bool UsesSums(const QueryFilter& filter) const;
-  bool ReadSums(const QueryFilter& filter, const std::function<void(const QString&, const ChannelSums&)>& use,
-                QString& error);
+  // A filter split into the whole hours that the hourly sums answer and the stretches before and
+  // after them, which are read from the records; serial, verdict and a store of version 1 need
+  // the records throughout.
+  struct Parts {
+    std::optional<QueryFilter> sums;
+    std::vector<QueryFilter> records;
+  };
+  Parts Split(const QueryFilter& filter) const;
+  bool ReadSums(const QueryFilter& filter, const std::function<void(const ChannelSums&)>& use, QString& error);
   std::optional<QString> ChosenFingerprint(const QueryFilter& filter, QString& error);
-  QString RestsSource() const;
+  QString RestsSource(const QueryFilter& filter) const;
 
   QSqlDatabase& m_db;
   std::optional<int> m_version;  // read at the first call

@@ -14,8 +14,7 @@
 namespace records {
 namespace {
 
-// Records added per round of the backfill: their cells are held in memory
-// meanwhile.
+// Records added per round of the backfill: their cells are held in memory meanwhile.
 constexpr int kBackfillBatch = 256;
 
 struct SumsKey {
@@ -53,9 +52,8 @@ bool PrepareRests(QSqlQuery& insert, QString& error) {
                  error);
 }
 
-// Adds `delta` to the row of `key`, creating it when missing. PostgreSQL locks
-// the row, so two connections adding to the same hour do not lose each other's
-// sums.
+// Adds `delta` to the row of `key`, creating it when missing. PostgreSQL locks the row, so two
+// connections adding to the same hour do not lose each other's sums.
 bool AddSums(QSqlDatabase& db, const SumsKey& key, const ChannelSums& delta, QString& error) {
   const QVariantList where = {Ms(key.periodMs), key.station, key.fingerprint};
   QSqlQuery insert(db);
@@ -100,9 +98,8 @@ struct StoredRecord {
   ChannelSums* sums = nullptr;
 };
 
-// One batch of the backfill: the records' cells into record_rests and their
-// sums, then their failures. Each query is read to its end before the next
-// statement runs on the connection.
+// One batch of the backfill: the records' cells into record_rests and their sums, then their
+// failures. Each query is read to its end before the next statement runs on the connection.
 bool BackfillBatch(QSqlDatabase& db, const std::vector<StoredRecord>& batch, QString& error) {
   QHash<QString, const StoredRecord*> byId;
   QStringList marks;

@@ -6,10 +6,10 @@
 
 #include "records/record.h"
 
-// The tables kept beside the records for the engineer's queries (schema version
-// 2): each judged record's rest values per cell in record_rests, and per hour
-// of end time, station and limit set the ChannelSums in channel_sums. Records
-// that are INCOMPLETE add nothing: their rest values may never have settled.
+// The tables kept beside the records for the engineer's queries (schema version 2): each judged
+// record's rest values per cell in record_rests, and per hour of end time, station and limit set
+// the ChannelSums in channel_sums. Records that are INCOMPLETE add nothing: their rest values may
+// never have settled.
 //
 // Each call runs inside the caller's transaction on the connection it is given.
 namespace records {
@@ -21,8 +21,7 @@ class SummaryTables {
 
   // Adds one new record (RecordTables::Insert, after its head went in).
   static bool Add(QSqlDatabase& db, const Record& record, QString& error);
-  // Fills both tables from the records stored before they existed (the
-  // migration to version 2).
+  // Fills both tables from the records stored before they existed (the migration to version 2).
   static bool Backfill(QSqlDatabase& db, QString& error);
 };
 

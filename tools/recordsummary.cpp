@@ -6,6 +6,8 @@
 #include <QTextStream>
 #include <QVariant>
 
+#include "records/recordquery.h"
+
 namespace tools {
 namespace {
 
@@ -53,20 +55,28 @@ bool RecordSummary::Write(const RecordFilter& filter, QString& text, QString& er
         << " to " << QDateTime::fromMSecsSinceEpoch(counts.value(5).toLongLong(), Qt::UTC).toString(Qt::ISODate) << '\n';
   }
 
-  // A serial's first judged test decides its first-pass yield; later ones are retests.
-  QSqlQuery first(m_db);
-  if (!Run(first,
-           QStringLiteral("SELECT count(*), coalesce(sum(CASE WHEN verdict = 'PASS' THEN 1 ELSE 0 END), 0) FROM ("
-                          "SELECT r.verdict, row_number() OVER (PARTITION BY r.serial ORDER BY r.start_ms, r.id) AS n "
-                          "FROM records r") +
-               (where.isEmpty() ? QStringLiteral(" WHERE ") : where + QStringLiteral(" AND ")) +
-               QStringLiteral("r.serial <> '' AND r.verdict <> 'INCOMPLETE') AS judged WHERE n = 1"),
-           filter, error) || !first.next()) {
-    if (error.isEmpty()) error = first.lastError().text();
-    return false;
+  // Panels, first-pass and final yield by the same rules as the engineer's window: each panel
+  // counted once, in the day of its first judged attempt.
+  records::QueryFilter panelFilter;
+  panelFilter.fromMs = filter.fromMs;
+  panelFilter.toMs = filter.toMs;
+  panelFilter.serial = filter.serial;
+  panelFilter.station = filter.station;
+  const std::optional<std::vector<records::YieldPoint>> days =
+      records::RecordQuery(m_db).Yield(panelFilter, records::YieldPeriod::Day, error);
+  if (!days) return false;
+  qint64 panels = 0;
+  qint64 firstPassed = 0;
+  qint64 finalPassed = 0;
+  for (const records::YieldPoint& day : *days) {
+    panels += day.panels;
+    firstPassed += day.firstPassPassed;
+    finalPassed += day.finalPassed;
   }
   out << "serials:      " << serials << '\n';
-  out << "first pass:   " << Percent(first.value(1).toLongLong(), first.value(0).toLongLong()) << '\n';
+  out << "panels:       " << panels << " (serials and records without one, judged)\n";
+  out << "first pass:   " << Percent(firstPassed, panels) << '\n';
+  out << "final yield:  " << Percent(finalPassed, panels) << '\n';
 
   QSqlQuery channels(m_db);
   if (!Run(channels,

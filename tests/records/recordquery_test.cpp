@@ -31,8 +31,8 @@ std::int64_t Local(int day, int hour, int minute = 0) {
   return QDateTime(QDate(2026, 3, day), QTime(hour, minute), kZone).toMSecsSinceEpoch();
 }
 
-// A 1 x 2 panel; every channel rests at 100 against limits 90..120 (or
-// `low`..120); channel 31 of each cell is masked (not judged).
+// A 1 x 2 panel; every channel rests at 100 against limits 90..120 (or `low`..120); channel 31 of
+// each cell is masked (not judged).
 Record Panel(const std::string& serial, Verdict verdict, std::int64_t endMs, std::vector<Failure> failures = {},
              int low = 90) {
   static int next = 0;
@@ -73,9 +73,8 @@ Record WithRest(Record record, int col, int channel, int rest) {
 
 enum class Driver { Sqlite, Postgres };
 
-// The same cases on the station's SQLite file and on a PostgreSQL server,
-// through the one insert path both use. The server is started once for the
-// suite; each case gets a database.
+// The same cases on the station's SQLite file and on a PostgreSQL server, through the one insert
+// path both use. The server is started once for the suite; each case gets a database.
 class RecordQueryTest : public ::testing::TestWithParam<Driver> {
  protected:
   static void SetUpTestSuite() { server_ = std::make_unique<ScratchPostgres>(); }
@@ -134,8 +133,8 @@ class RecordQueryTest : public ::testing::TestWithParam<Driver> {
 
 std::unique_ptr<ScratchPostgres> RecordQueryTest::server_;
 
-// A day with retests, panels without a serial, one first tested the day before,
-// INCOMPLETE records that count for nothing.
+// A day with retests, panels without a serial, one first tested the day before, INCOMPLETE records
+// that count for nothing.
 std::vector<Record> YieldDays() {
   return {
       Panel("A", Verdict::Fail, Local(2, 9)),        Panel("A", Verdict::Pass, Local(2, 10)),
@@ -156,8 +155,7 @@ TEST_P(RecordQueryTest, YieldCountsEachPanelOnceInThePeriodOfItsFirstJudgedAttem
   };
   const Case cases[] = {
       {"all days", {}, {{Local(1, 0), 1, 0, 0, 1, 0}, {Local(2, 0), 6, 3, 0, 4, 0}, {Local(3, 0), 1, 1, 0, 1, 0}}},
-      // F was first tested the day before: not a panel of this day, though its
-      // retest is.
+      // F was first tested the day before: not a panel of this day, though its retest is.
       {"one day", {.fromMs = Local(2, 0), .toMs = Local(3, 0)}, {{Local(2, 0), 6, 3, 0, 4, 0}}},
       {"one serial", {.serial = "A"}, {{Local(2, 0), 1, 0, 0, 1, 0}}},
       {"verdict ignored",
@@ -182,8 +180,7 @@ TEST_P(RecordQueryTest, YieldCountsEachPanelOnceInThePeriodOfItsFirstJudgedAttem
 }
 
 TEST_P(RecordQueryTest, YieldPeriodsAreLocalHoursShiftsAndDays) {
-  // Each end time sits on or next to a boundary of the local shifts 06, 14 and
-  // 22 o'clock.
+  // Each end time sits on or next to a boundary of the local shifts 06, 14 and 22 o'clock.
   Write({Panel("", Verdict::Pass, Local(2, 5, 59)), Panel("", Verdict::Pass, Local(2, 6)),
          Panel("", Verdict::Fail, Local(2, 13, 59)), Panel("", Verdict::Pass, Local(2, 21, 59)),
          Panel("", Verdict::Pass, Local(2, 22))});
@@ -220,8 +217,7 @@ std::vector<Record> FailingRecords() {
 TEST_P(RecordQueryTest, ParetoRanksChannelsAndCellsWithCumulativeShare) {
   Write(FailingRecords());
   RecordQuery query(db_);
-  // An unaligned start and a verdict filter read the failures themselves, the
-  // rest the sums.
+  // An unaligned start and a verdict filter read the failures themselves, the rest the sums.
   for (const QueryFilter& filter :
        {QueryFilter{}, QueryFilter{.fromMs = Local(2, 0) + 1}, QueryFilter{.verdict = Verdict::Fail}}) {
     QString error;
@@ -251,15 +247,13 @@ TEST_P(RecordQueryTest, ParetoRanksChannelsAndCellsWithCumulativeShare) {
   }
 }
 
-// Channel (0, 0, 2) rests at 100, 102, 104, 106, 108 in five judged records
-// against 90..120: mean 104, sample sigma sqrt(10), Cpk = min(120 - 104, 104 -
-// 90) / (3 sqrt(10)).
+// Channel (0, 0, 2) rests at 100, 102, 104, 106, 108 in five judged records against 90..120: mean
+// 104, sample sigma sqrt(10), Cpk = min(120 - 104, 104 - 90) / (3 sqrt(10)).
 std::vector<Record> KnownSample() {
   std::vector<Record> records;
   for (int i = 0; i < 5; ++i)
     records.push_back(WithRest(Panel("K" + std::to_string(i), Verdict::Pass, Local(2, 8 + i)), 0, 2, 100 + 2 * i));
-  // Neither an INCOMPLETE record nor one of a rarer limit set changes the
-  // sample.
+  // Neither an INCOMPLETE record nor one of a rarer limit set changes the sample.
   records.push_back(WithRest(Panel("K9", Verdict::Incomplete, Local(2, 14)), 0, 2, 500));
   records.push_back(WithRest(Panel("L1", Verdict::Pass, Local(2, 15), {}, 80), 0, 2, 300));
   return records;
@@ -290,8 +284,7 @@ TEST_P(RecordQueryTest, HistogramOfAKnownSampleHasItsBinsMeanSigmaAndCpk) {
     EXPECT_EQ(table[0].key, (ChannelKey{0, 0, 2}));
     EXPECT_EQ(table[0].n, 5);
     EXPECT_NEAR(*table[0].cpk, *h.cpk, 1e-9);
-    // Every other channel rests at exactly 100: no spread, no Cpk; masked
-    // channels have no limits.
+    // Every other channel rests at exactly 100: no spread, no Cpk; masked channels have no limits.
     EXPECT_FALSE(table[1].cpk);
     const auto masked =
         std::find_if(table.begin(), table.end(), [](const ChannelCapability& c) { return c.key.channel == 31; });
@@ -313,35 +306,59 @@ TEST_P(RecordQueryTest, CpkNeedsTwoValuesAndSomeSpread) {
   EXPECT_FALSE(flat.cpk);
 }
 
-TEST_P(RecordQueryTest, SumsAnswerAsTheRecordsThemselvesDo) {
+struct Answers {
+  std::vector<ChannelCapability> capabilities;
+  std::vector<ParetoEntry> channels;
+  std::vector<ParetoEntry> cells;
+};
+
+// The hourly sums, alone and with the records of the hours a filter cuts into, answer as the
+// records of a version 1 store do by themselves.
+TEST_P(RecordQueryTest, SumsAndCutHoursAnswerAsTheRecordsThemselvesDo) {
   RecordGenerator generator(3, 3, 5);
   std::vector<Record> records;
   for (int i = 0; i < 300; ++i) records.push_back(generator.Next());
   Write(records);
-  RecordQuery query(db_);
-  QString error;
-  const QueryFilter sums{};
-  const QueryFilter rows{.fromMs = 1};  // a start within an hour: read from the records
-  const std::vector<ChannelCapability> a = Ok(query.Capabilities(sums, error), error);
-  const std::vector<ChannelCapability> b = Ok(query.Capabilities(rows, error), error);
-  ASSERT_EQ(a.size(), 9u * 32u);
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    EXPECT_EQ(a[i].key, b[i].key) << i;
-    EXPECT_EQ(a[i].n, b[i].n) << i;
-    EXPECT_EQ(a[i].failures, b[i].failures) << i;
-    EXPECT_NEAR(a[i].stddev, b[i].stddev, 1e-9) << i;
+  const std::int64_t inside = records.front().endMs + 4'800'000;  // within an hour, 80 minutes in
+  const QueryFilter filters[] = {
+      {}, {.fromMs = inside}, {.toMs = inside}, {.fromMs = inside - 3'000'000, .toMs = inside}};
+  auto answer = [&](const char* what) {
+    std::vector<Answers> all;
+    RecordQuery query(db_);
+    for (const QueryFilter& filter : filters) {
+      QString error;
+      all.push_back({Ok(query.Capabilities(filter, error), error), Ok(query.Pareto(filter, 20, error), error),
+                     Ok(query.CellPareto(filter, 9, error), error)});
+      EXPECT_TRUE(error.isEmpty()) << what << ": " << error.toStdString();
+    }
+    return all;
+  };
+  const std::vector<Answers> withSums = answer("version 2");
+  Exec(QStringLiteral("DROP TABLE record_rests"));
+  Exec(QStringLiteral("DROP TABLE channel_sums"));
+  Exec(QStringLiteral("UPDATE schema_version SET version = 1"));
+  const std::vector<Answers> fromRecords = answer("version 1");
+  for (std::size_t f = 0; f < withSums.size(); ++f) {
+    SCOPED_TRACE(f);
+    const Answers& a = withSums[f];
+    const Answers& b = fromRecords[f];
+    ASSERT_EQ(a.capabilities.size(), 9u * 32u);
+    ASSERT_EQ(a.capabilities.size(), b.capabilities.size());
+    for (std::size_t i = 0; i < a.capabilities.size(); ++i) {
+      EXPECT_EQ(a.capabilities[i].key, b.capabilities[i].key) << i;
+      EXPECT_EQ(a.capabilities[i].n, b.capabilities[i].n) << i;
+      EXPECT_EQ(a.capabilities[i].failures, b.capabilities[i].failures) << i;
+      EXPECT_NEAR(a.capabilities[i].stddev, b.capabilities[i].stddev, 1e-9) << i;
+    }
+    ASSERT_EQ(a.channels.size(), b.channels.size());
+    for (std::size_t i = 0; i < a.channels.size(); ++i) {
+      EXPECT_EQ(std::tuple(a.channels[i].row, a.channels[i].col, a.channels[i].channel, a.channels[i].count),
+                std::tuple(b.channels[i].row, b.channels[i].col, b.channels[i].channel, b.channels[i].count));
+    }
+    ASSERT_EQ(a.cells.size(), b.cells.size());
+    for (std::size_t i = 0; i < a.cells.size(); ++i) EXPECT_EQ(a.cells[i].count, b.cells[i].count) << i;
   }
-  const std::vector<ParetoEntry> pa = Ok(query.Pareto(sums, 20, error), error);
-  const std::vector<ParetoEntry> pb = Ok(query.Pareto(rows, 20, error), error);
-  ASSERT_FALSE(pa.empty());
-  ASSERT_EQ(pa.size(), pb.size());
-  for (std::size_t i = 0; i < pa.size(); ++i) {
-    EXPECT_EQ(std::tuple(pa[i].row, pa[i].col, pa[i].channel, pa[i].count),
-              std::tuple(pb[i].row, pb[i].col, pb[i].channel, pb[i].count));
-  }
-  EXPECT_EQ(Ok(query.CellPareto(sums, 9, error), error).front().count,
-            Ok(query.CellPareto(rows, 9, error), error).front().count);
+  EXPECT_LT(withSums[1].capabilities.front().n, withSums[0].capabilities.front().n);  // the cut took records away
 }
 
 TEST_P(RecordQueryTest, HistoryIsNewestFirstAndASerialShowsEveryAttempt) {
@@ -372,8 +389,7 @@ TEST_P(RecordQueryTest, MigrationFromVersionOneKeepsTheRecordsAndTheAnswers) {
   RecordQuery before(db_);
   const std::vector<ParetoEntry> pareto = Ok(before.Pareto({}, 10, error), error);
   const Histogram histogram = Ok(before.ChannelHistogram({}, {0, 0, 2}, 4, error), error);
-  // What a store of version 1 holds: the records without the tables kept for
-  // the queries.
+  // What a store of version 1 holds: the records without the tables kept for the queries.
   Exec(QStringLiteral("DROP TABLE record_rests"));
   Exec(QStringLiteral("DROP TABLE channel_sums"));
   Exec(QStringLiteral("UPDATE schema_version SET version = 1"));

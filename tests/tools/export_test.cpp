@@ -127,6 +127,7 @@ TEST_F(ExportTest, SummaryCountsYieldAndFirstPass) {
   EXPECT_TRUE(text.contains("records:      3\n")) << text.toStdString();
   EXPECT_TRUE(text.contains("yield:        66.7%")) << text.toStdString();
   EXPECT_TRUE(text.contains("first pass:   50.0%")) << text.toStdString();  // SN-1 passed, SN-2 failed first
+  EXPECT_TRUE(text.contains("final yield:  100.0%")) << text.toStdString();  // SN-2 passed its retest
   EXPECT_TRUE(text.contains("  0 1 4 OPEN 1\n")) << text.toStdString();
 }
 

@@ -13,10 +13,9 @@
 namespace tools {
 namespace {
 
-// The records tool and the engineer's window reading the line's server: the password from
-// libpq's password file or the settings file (mode 600 only), never shown; a server without
-// record tables, of a newer version, or refusing the login gives a clear message and nothing
-// is written there.
+// The records tool and the engineer's window reading the line's server: the password from libpq's
+// password file or the settings file (mode 600 only), never shown; a server without record tables,
+// of a newer version, or refusing the login gives a clear message and nothing is written there.
 class ServerReaderTest : public ServerFixture {
  protected:
   void SetUp() override {
