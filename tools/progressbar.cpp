@@ -14,7 +14,7 @@ constexpr qint64 kRedrawMs = 100;
 }  // namespace
 
 ProgressBar::ProgressBar(std::FILE* stream, long long total)
-    : m_stream(stream), m_total(std::max(total, 1LL)), m_shown(isatty(fileno(stream)) != 0) {
+    : m_stream(stream), m_total(std::max(total, 1LL)), m_shown(stream != nullptr && isatty(fileno(stream)) != 0) {
   m_sinceDraw.start();
   if (m_shown) Draw(0);
 }

@@ -2,10 +2,14 @@
 
 #include <QDateTime>
 #include <QJsonDocument>
-#include <tuple>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
+#include <optional>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
 
 #include "records/cellblob.h"
 #include "records/recordjson.h"
@@ -21,67 +25,118 @@ const char* const kHeadColumns =
     "r.id, r.serial, r.station, r.device_id, r.model, r.firmware, r.rows, r.cols, r.limits_fingerprint, "
     "r.start_ms, r.end_ms, r.ending, r.indication, r.verdict, r.no_reading_cycles";
 
-// A forward-only query over rows that belong to records, in the records' order.
-class Cursor {
- public:
-  Cursor(QSqlDatabase& db, const QString& statement, const RecordFilter& filter, QString& error) : m_query(db) {
-    m_query.setForwardOnly(true);
-    if (!m_query.prepare(statement)) {
-      error = m_query.lastError().text();
-      return;
-    }
-    filter.BindTo(m_query);
-    if (!m_query.exec()) {
-      error = m_query.lastError().text();
-      return;
-    }
-    m_valid = m_query.next();
-  }
-  bool Valid() const { return m_valid; }
-  // True while the current row belongs to record `id`.
-  bool At(const QString& id) const { return m_valid && m_query.value(0).toString() == id; }
-  QVariant Value(int column) const { return m_query.value(column); }
-  void Next() { m_valid = m_query.next(); }
-  bool Failed(QString& error) const {
-    if (!m_query.lastError().isValid()) return false;
-    error = m_query.lastError().text();
-    return true;
-  }
+// Records are read a page at a time, and each page's failures and cells by the page's ids: one
+// query at a time on the connection, since the line's server cannot interleave the results of
+// several queries on one connection, and memory bounded by a page whatever the export's size.
+constexpr int kPageRecords = 500;
+constexpr int kPageRecordsWithCells = 40;  // up to 81 cells each
 
- private:
-  QSqlQuery m_query;
-  bool m_valid = false;
+// Where the previous page ended, in the export's order.
+struct PagePosition {
+  qint64 endMs = 0;
+  QString id;
 };
 
-QString Ordered(const QString& select, const RecordFilter& filter, const QString& tail) {
-  return select + filter.Where(QStringLiteral("r")) + QStringLiteral(" ORDER BY r.end_ms, r.id") + tail;
+QString Placeholders(std::size_t count) {
+  QStringList marks;
+  for (std::size_t i = 0; i < count; ++i) marks << QStringLiteral("?");
+  return marks.join(QStringLiteral(", "));
 }
 
-void ReadHead(const Cursor& heads, Record& record) {
+bool Run(QSqlQuery& query, QString& error) {
+  if (query.exec()) return true;
+  error = query.lastError().text();
+  return false;
+}
+
+void ReadHead(const QSqlQuery& heads, Record& record) {
   record = Record{};
-  record.id = heads.Value(0).toString().toStdString();
-  record.serial = heads.Value(1).toString().toStdString();
-  record.station = heads.Value(2).toString().toStdString();
-  record.deviceId = heads.Value(3).toString().toStdString();
-  record.model = heads.Value(4).toString().toStdString();
-  record.firmware = heads.Value(5).toString().toStdString();
-  record.rows = heads.Value(6).toInt();
-  record.cols = heads.Value(7).toInt();
-  record.limitsFingerprint = heads.Value(8).toString().toStdString();
-  record.startMs = heads.Value(9).toLongLong();
-  record.endMs = heads.Value(10).toLongLong();
-  record.ending = records::RecordText::ToEnding(heads.Value(11).toString()).value_or(records::Ending::ProgramClosed);
-  record.indication = heads.Value(12).toBool();
-  record.verdict = records::RecordText::ToVerdict(heads.Value(13).toString()).value_or(records::Verdict::Incomplete);
-  record.noReadingCycles = heads.Value(14).toInt();
+  record.id = heads.value(0).toString().toStdString();
+  record.serial = heads.value(1).toString().toStdString();
+  record.station = heads.value(2).toString().toStdString();
+  record.deviceId = heads.value(3).toString().toStdString();
+  record.model = heads.value(4).toString().toStdString();
+  record.firmware = heads.value(5).toString().toStdString();
+  record.rows = heads.value(6).toInt();
+  record.cols = heads.value(7).toInt();
+  record.limitsFingerprint = heads.value(8).toString().toStdString();
+  record.startMs = heads.value(9).toLongLong();
+  record.endMs = heads.value(10).toLongLong();
+  record.ending = records::RecordText::ToEnding(heads.value(11).toString()).value_or(records::Ending::ProgramClosed);
+  record.indication = heads.value(12).toBool();
+  record.verdict = records::RecordText::ToVerdict(heads.value(13).toString()).value_or(records::Verdict::Incomplete);
+  record.noReadingCycles = heads.value(14).toInt();
 }
 
-void ReadFailures(Cursor& failures, const QString& id, Record& record) {
-  for (; failures.At(id); failures.Next()) {
-    const auto reason = records::RecordText::ToReason(failures.Value(4).toString());
-    if (!reason) continue;
-    record.failures.push_back({failures.Value(1).toInt(), failures.Value(2).toInt(), failures.Value(3).toInt(), *reason});
+// The next page after `after` (from the start without one); empty at the end.
+bool ReadHeads(QSqlDatabase& db, const RecordFilter& filter, const std::optional<PagePosition>& after, int pageSize,
+               std::vector<Record>& page, QString& error) {
+  QString where = filter.Where(QStringLiteral("r"));
+  if (after) {
+    where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
+             QStringLiteral("(r.end_ms > ? OR (r.end_ms = ? AND r.id > ?))");
   }
+  QSqlQuery query(db);
+  query.setForwardOnly(true);
+  if (!query.prepare(QStringLiteral("SELECT %1 FROM records r").arg(QLatin1String(kHeadColumns)) + where +
+                     QStringLiteral(" ORDER BY r.end_ms, r.id LIMIT %1").arg(pageSize))) {
+    error = query.lastError().text();
+    return false;
+  }
+  int index = filter.BindTo(query);
+  if (after) {
+    query.bindValue(index++, after->endMs);
+    query.bindValue(index++, after->endMs);
+    query.bindValue(index++, after->id);
+  }
+  if (!Run(query, error)) return false;
+  page.clear();
+  while (query.next()) {
+    page.emplace_back();
+    ReadHead(query, page.back());
+  }
+  if (query.lastError().isValid()) {
+    error = query.lastError().text();
+    return false;
+  }
+  return true;
+}
+
+// Runs `select` (ending in "record_id IN (") over the page's ids and hands each row to `take`
+// with the record it belongs to.
+template <class Take>
+bool ReadByIds(QSqlDatabase& db, const QString& select, const QString& order, std::vector<Record>& page,
+               QString& error, Take take) {
+  std::unordered_map<std::string, Record*> byId;
+  for (Record& record : page) byId.emplace(record.id, &record);
+  QSqlQuery query(db);
+  query.setForwardOnly(true);
+  if (!query.prepare(select + Placeholders(page.size()) + QStringLiteral(") ORDER BY ") + order)) {
+    error = query.lastError().text();
+    return false;
+  }
+  for (std::size_t i = 0; i < page.size(); ++i) query.bindValue(static_cast<int>(i), QString::fromStdString(page[i].id));
+  if (!Run(query, error)) return false;
+  while (query.next()) {
+    const auto found = byId.find(query.value(0).toString().toStdString());
+    if (found != byId.end() && !take(query, *found->second)) return false;
+  }
+  if (query.lastError().isValid()) {
+    error = query.lastError().text();
+    return false;
+  }
+  return true;
+}
+
+bool ReadFailures(QSqlDatabase& db, std::vector<Record>& page, QString& error) {
+  return ReadByIds(db, QStringLiteral("SELECT record_id, row, col, channel, reason FROM record_failures WHERE record_id IN ("),
+                   QStringLiteral("record_id, row, col, channel"), page, error,
+                   [](const QSqlQuery& row, Record& record) {
+                     if (const auto reason = records::RecordText::ToReason(row.value(4).toString())) {
+                       record.failures.push_back({row.value(1).toInt(), row.value(2).toInt(), row.value(3).toInt(), *reason});
+                     }
+                     return true;
+                   });
 }
 
 // The limit sets repeat from record to record; the last one read is kept.
@@ -116,20 +171,20 @@ class LimitSets {
   std::vector<records::CellResult> m_cells;
 };
 
-bool ReadCells(Cursor& cells, const QString& id, Record& record, QString& error) {
-  for (; cells.At(id); cells.Next()) {
-    const int row = cells.Value(1).toInt();
-    const int col = cells.Value(2).toInt();
-    if (row < 0 || row >= record.rows || col < 0 || col >= record.cols) continue;
-    records::CellResult& cell = record.cells[static_cast<std::size_t>(row * record.cols + col)];
-    cell.measured = cells.Value(3).toBool();
-    cell.verdict = cells.Value(4).toInt();
-    if (!records::CellBlob::UnpackChannels(cells.Value(5).toByteArray(), cell.channels)) {
-      error = QStringLiteral("the channels of record %1 are damaged").arg(id);
-      return false;
-    }
-  }
-  return true;
+bool ReadCells(QSqlDatabase& db, std::vector<Record>& page, QString& error) {
+  return ReadByIds(
+      db, QStringLiteral("SELECT record_id, row, col, measured, verdict, channels FROM record_cells WHERE record_id IN ("),
+      QStringLiteral("record_id, row, col"), page, error, [&error](const QSqlQuery& row, Record& record) {
+        const int r = row.value(1).toInt();
+        const int c = row.value(2).toInt();
+        if (r < 0 || r >= record.rows || c < 0 || c >= record.cols) return true;
+        records::CellResult& cell = record.cells[static_cast<std::size_t>(r * record.cols + c)];
+        cell.measured = row.value(3).toBool();
+        cell.verdict = row.value(4).toInt();
+        if (records::CellBlob::UnpackChannels(row.value(5).toByteArray(), cell.channels)) return true;
+        error = QStringLiteral("the channels of record %1 are damaged").arg(QString::fromStdString(record.id));
+        return false;
+      });
 }
 
 QByteArray Csv(const QString& field) {
@@ -224,45 +279,34 @@ bool RecordExporter::Export(const Options& options, std::FILE* out, std::FILE* p
   error.clear();
   const RecordFilter& filter = options.filter;
   const bool withCells = options.channels;
-  Cursor heads(m_db, Ordered(QStringLiteral("SELECT %1 FROM records r").arg(QLatin1String(kHeadColumns)), filter, {}),
-               filter, error);
-  if (!error.isEmpty()) return false;
-  Cursor failures(m_db,
-                  Ordered(QStringLiteral("SELECT f.record_id, f.row, f.col, f.channel, f.reason FROM records r "
-                                         "JOIN record_failures f ON f.record_id = r.id"),
-                          filter, QStringLiteral(", f.row, f.col, f.channel")),
-                  filter, error);
-  if (!error.isEmpty()) return false;
-  std::optional<Cursor> cells;
-  if (withCells) {
-    cells.emplace(m_db,
-                  Ordered(QStringLiteral("SELECT c.record_id, c.row, c.col, c.measured, c.verdict, c.channels FROM records r "
-                                         "JOIN record_cells c ON c.record_id = r.id"),
-                          filter, QStringLiteral(", c.row, c.col")),
-                  filter, error);
-    if (!error.isEmpty()) return false;
-  }
   LimitSets limits(m_db);
   ProgressBar bar(progress, CountOf(m_db, filter));
-
   if (options.format == Format::Csv) std::fputs(withCells ? kChannelHeader : kRecordHeader, out);
-  Record record;
-  for (; heads.Valid(); heads.Next()) {
-    ReadHead(heads, record);
-    const QString id = QString::fromStdString(record.id);
-    ReadFailures(failures, id, record);
-    if (withCells && (!limits.Fill(record, error) || !ReadCells(*cells, id, record, error))) return false;
-    const QByteArray text =
-        options.format == Format::Json
-            ? QJsonDocument(records::RecordJson::FromRecord(record, withCells)).toJson(QJsonDocument::Compact) + '\n'
-            : withCells ? ChannelRows(record) : RecordRow(record);
-    if (std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), out) != static_cast<std::size_t>(text.size())) {
-      error = QStringLiteral("cannot write the output");
-      return false;
+  std::vector<Record> page;
+  std::optional<PagePosition> after;
+  for (;;) {
+    if (!ReadHeads(m_db, filter, after, withCells ? kPageRecordsWithCells : kPageRecords, page, error)) return false;
+    if (page.empty()) break;
+    if (!ReadFailures(m_db, page, error)) return false;
+    if (withCells) {
+      for (Record& record : page) {
+        if (!limits.Fill(record, error)) return false;
+      }
+      if (!ReadCells(m_db, page, error)) return false;
     }
-    bar.Advance(++written);
+    for (const Record& record : page) {
+      const QByteArray text =
+          options.format == Format::Json
+              ? QJsonDocument(records::RecordJson::FromRecord(record, withCells)).toJson(QJsonDocument::Compact) + '\n'
+              : withCells ? ChannelRows(record) : RecordRow(record);
+      if (std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), out) != static_cast<std::size_t>(text.size())) {
+        error = QStringLiteral("cannot write the output");
+        return false;
+      }
+      bar.Advance(++written);
+    }
+    after = PagePosition{page.back().endMs, QString::fromStdString(page.back().id)};
   }
-  if (heads.Failed(error) || failures.Failed(error) || (cells && cells->Failed(error))) return false;
   if (std::fflush(out) != 0 || std::ferror(out)) {
     error = QStringLiteral("cannot write the output");
     return false;

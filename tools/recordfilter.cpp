@@ -39,13 +39,14 @@ QString RecordFilter::Where(const QString& alias) const {
   return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }
 
-void RecordFilter::BindTo(QSqlQuery& query) const {
+int RecordFilter::BindTo(QSqlQuery& query) const {
   int index = 0;
   if (fromMs) query.bindValue(index++, *fromMs);
   if (toMs) query.bindValue(index++, *toMs);
   if (!serial.isEmpty()) query.bindValue(index++, serial);
   if (!verdict.isEmpty()) query.bindValue(index++, verdict);
   if (!station.isEmpty()) query.bindValue(index++, station);
+  return index;
 }
 
 }  // namespace tools

@@ -24,7 +24,8 @@ class RecordFilter {
   // "WHERE ..." over the records table under `alias` (empty when nothing is filtered), with
   // positional placeholders; BindTo binds their values in the same order.
   QString Where(const QString& alias) const;
-  void BindTo(QSqlQuery& query) const;
+  // Returns how many values it bound, so further placeholders can follow.
+  int BindTo(QSqlQuery& query) const;
 };
 
 }  // namespace tools

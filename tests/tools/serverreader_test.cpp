@@ -3,10 +3,12 @@
 #include <QFile>
 
 #include "records/recordquery.h"
+#include "records/recordstore.h"
 #include "records/recordtables.h"
 #include "records/serverstore.h"
 #include "tests/records/samplerecords.h"
 #include "tests/records/serverfixture.h"
+#include "tools/recordexporter.h"
 #include "tools/recordsdatabase.h"
 #include "tools/recordsummary.h"
 
@@ -75,6 +77,51 @@ TEST_F(ServerReaderTest, ReadsTheServerWithThePasswordFromEitherPlaceAndNeverSho
     EXPECT_FALSE(opened);
     EXPECT_TRUE(database.Error().contains(QLatin1String(c.message))) << database.Error().toStdString();
     EXPECT_FALSE(database.Error().contains(QStringLiteral("pw"))) << database.Error().toStdString();
+  }
+}
+
+// What the server exports is what the station's file exports of the same records, in every
+// form, across pages of records and with records that ended at the same millisecond.
+TEST_F(ServerReaderTest, ExportsTheSameAsTheStationsFile) {
+  std::vector<records::Record> more;
+  for (int i = 6; i < 90; ++i) {
+    more.push_back(SampleRecord(i, "line_a"));
+    if (i % 4 == 0) more.back().endMs = more[more.size() - 2].endMs;  // a tie in the export's order
+  }
+  records::ServerStore owner(Url(QLatin1String(kOwner)), QString::fromLatin1(kOwnerPassword));
+  for (const records::Record& record : more) ASSERT_TRUE(owner.Insert(record)) << owner.LastError().toStdString();
+  const QString file = scratch.filePath(QStringLiteral("station.sqlite"));
+  {
+    records::RecordStore station;
+    ASSERT_TRUE(station.Open(file)) << station.Error().toStdString();
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(station.Write(SampleRecord(i, "line_a")));
+    for (const records::Record& record : more) ASSERT_TRUE(station.Write(record));
+  }
+  qputenv("PGPASSFILE", QFile::encodeName(WriteFile("pgpass", "*:*:*:records_owner:owner-pw-7f3a", kOwnerOnly)));
+  const auto exported = [](const QString& path, const QString& url, RecordExporter::Options options) {
+    RecordsDatabase database;
+    EXPECT_TRUE(database.Open(path, url)) << database.Error().toStdString();
+    std::FILE* out = std::tmpfile();
+    QString error;
+    long long written = 0;
+    EXPECT_TRUE(RecordExporter(database.Database()).Export(options, out, nullptr, error, written)) << error.toStdString();
+    EXPECT_EQ(written, 90);
+    std::rewind(out);
+    QByteArray text;
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, static_cast<qsizetype>(n));
+    std::fclose(out);
+    return text;
+  };
+  const RecordExporter::Options forms[] = {{RecordExporter::Format::Csv, false, {}},
+                                           {RecordExporter::Format::Json, false, {}},
+                                           {RecordExporter::Format::Csv, true, {}},
+                                           {RecordExporter::Format::Json, true, {}}};
+  for (const RecordExporter::Options& form : forms) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(form.format)) + (form.channels ? " with channels" : ""));
+    const QByteArray fromFile = exported(file, {}, form);
+    EXPECT_FALSE(fromFile.isEmpty());
+    EXPECT_EQ(exported({}, OwnerUrl(), form), fromFile);
   }
 }
 
