@@ -74,7 +74,7 @@ bool ReadHeads(QSqlDatabase& db, const RecordFilter& filter, const std::optional
   QString where = filter.Where(QStringLiteral("r"));
   if (after) {
     where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
-             QStringLiteral("(r.end_ms > ? OR (r.end_ms = ? AND r.id > ?))");
+             QStringLiteral("r.end_ms >= ? AND (r.end_ms > ? OR r.id > ?)");  // a range on the end index
   }
   QSqlQuery query(db);
   query.setForwardOnly(true);
