@@ -3,24 +3,15 @@
 #include <QCryptographicHash>
 #include <QtEndian>
 
+#include "records/littleendian.h"
+
 namespace records {
 namespace {
 
 constexpr int kChannels = verdict::kChannels;
 
-template <typename T>
-void Append(QByteArray& out, T value) {
-  char bytes[sizeof(T)];
-  qToLittleEndian(value, bytes);
-  out.append(bytes, sizeof(T));
-}
-
-template <typename T>
-T Take(const char*& in) {
-  const T value = qFromLittleEndian<T>(in);
-  in += sizeof(T);
-  return value;
-}
+using littleendian::Append;
+using littleendian::Take;
 
 template <typename T>
 void AppendArray(QByteArray& out, const std::array<T, kChannels>& values, bool measured) {

@@ -3,6 +3,8 @@
 #include <QtEndian>
 #include <set>
 
+#include "records/littleendian.h"
+
 namespace records {
 namespace {
 
@@ -10,19 +12,8 @@ constexpr int kChannels = verdict::kChannels;
 constexpr qsizetype kChannelSize = 8 + 8 + 3 * 4;
 constexpr qsizetype kCellSize = 4 + kChannels * kChannelSize;
 
-template <typename T>
-void Append(QByteArray& out, T value) {
-  char bytes[sizeof(T)];
-  qToLittleEndian(value, bytes);
-  out.append(bytes, sizeof(T));
-}
-
-template <typename T>
-T Take(const char*& in) {
-  const T value = qFromLittleEndian<T>(in);
-  in += sizeof(T);
-  return value;
-}
+using littleendian::Append;
+using littleendian::Take;
 
 }  // namespace
 

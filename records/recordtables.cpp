@@ -9,24 +9,15 @@
 #include "records/schema.h"
 #include "records/summarytables.h"
 
+#include "records/querysteps.h"
+
 namespace records {
 namespace {
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
-// Runs `statement` with positional values; on failure sets `error` and returns false.
-bool Exec(QSqlQuery& query, const QVariantList& values, QString& error) {
-  for (int i = 0; i < values.size(); ++i) query.bindValue(i, values[i]);
-  if (query.exec()) return true;
-  error = query.lastError().text();
-  return false;
-}
-
-bool Prepare(QSqlQuery& query, const QString& statement, QString& error) {
-  if (query.prepare(statement)) return true;
-  error = query.lastError().text();
-  return false;
-}
+using querysteps::Exec;
+using querysteps::Prepare;
 
 bool RunPlain(QSqlDatabase& db, const QString& statement, QString& error) {
   QSqlQuery query(db);

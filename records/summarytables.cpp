@@ -11,6 +11,8 @@
 #include "records/channelsums.h"
 #include "records/recordtext.h"
 
+#include "records/querysteps.h"
+
 namespace records {
 namespace {
 
@@ -26,18 +28,8 @@ struct SumsKey {
   }
 };
 
-bool Exec(QSqlQuery& query, const QVariantList& values, QString& error) {
-  for (int i = 0; i < values.size(); ++i) query.bindValue(i, values[i]);
-  if (query.exec()) return true;
-  error = query.lastError().text();
-  return false;
-}
-
-bool Prepare(QSqlQuery& query, const QString& statement, QString& error) {
-  if (query.prepare(statement)) return true;
-  error = query.lastError().text();
-  return false;
-}
+using querysteps::Exec;
+using querysteps::Prepare;
 
 QVariant Ms(std::int64_t ms) { return QVariant::fromValue<qint64>(ms); }
 

@@ -58,15 +58,20 @@ class ProgramTest : public ::testing::Test {
     }
   }
 
-  // Runs the tester until it has taken its screenshot and closed; `during` runs meanwhile.
-  void RunTester(const QString& screenshot, const std::function<void()>& during) {
-    QProcess tester;
+  // The tester on the test's display, with a runtime directory of its own: the single-instance
+  // lock of another copy must not matter.
+  QProcessEnvironment TesterEnvironment() const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", display);
     environment.insert("QT_QPA_PLATFORM", "xcb");
-    // A runtime directory of its own: the single-instance lock of another copy must not matter.
     environment.insert("XDG_RUNTIME_DIR", runtime.path());
-    tester.setProcessEnvironment(environment);
+    return environment;
+  }
+
+  // Runs the tester until it has taken its screenshot and closed; `during` runs meanwhile.
+  void RunTester(const QString& screenshot, const std::function<void()>& during) {
+    QProcess tester;
+    tester.setProcessEnvironment(TesterEnvironment());
     tester.setProcessChannelMode(QProcess::ForwardedChannels);
     tester.start(VARNO_PROGRAM, {"--board-dir", dir.path(), "--screenshot", screenshot, "--screenshot-after", "4000"});
     ASSERT_TRUE(tester.waitForStarted(5000));
@@ -128,11 +133,7 @@ TEST_F(ProgramTest, AStopSignalClosesTheWindowAndRecordsThePanelUnderTest) {
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
     QProcess tester;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", display);
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("XDG_RUNTIME_DIR", runtime.path());
-    tester.setProcessEnvironment(environment);
+    tester.setProcessEnvironment(TesterEnvironment());
     tester.setProcessChannelMode(QProcess::ForwardedChannels);
     tester.start(VARNO_PROGRAM, {"--board-dir", dir.path(), "--records", records, "--station", "sig"});
     ASSERT_TRUE(tester.waitForStarted(5000));
