@@ -182,6 +182,7 @@ void HistogramView::ShowHistogram(const records::Histogram& histogram) {
     most = std::max(most, count);
   }
   auto* area = new QAreaSeries(outline);
+  outline->setParent(area);  // an area series does not own its line
   area->setName(tr("静态值分布"));
   area->setBrush(QColor(0x2c, 0x7b, 0xb6, 0xb0));
   area->setPen(QPen(QColor(0x1b, 0x4f, 0x75), 1));
