@@ -2,26 +2,17 @@
 // their colours down to 16 pixels, and no size is a smaller one with its pixels repeated.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QImage>
 #include <map>
 
+#include "tests/packaging/themeicon.h"
+
 namespace {
 
-constexpr int kSizes[] = {16, 32, 48, 64, 128, 256};
+using themeicon::At;
+using themeicon::kSizes;
 
-QImage Icon(int size) {
-  const QDir apps(QStringLiteral(VARNO_ICON_THEME "/%1x%1/apps").arg(size));
-  const QStringList files = apps.entryList({QStringLiteral("*.png")}, QDir::Files);
-  if (files.size() != 1) return {};
-  return QImage(apps.filePath(files.front())).convertToFormat(QImage::Format_ARGB32);
-}
-
-// A point of the 64-unit drawing, as the pixel of an icon of `size` that covers it.
-QColor At(const QImage& icon, double x, double y) {
-  const double scale = icon.width() / 64.0;
-  return icon.pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale));
-}
+QImage Icon(int size) { return themeicon::Icon(QStringLiteral(VARNO_ICON_THEME), size); }
 
 TEST(ThemeIcons, EverySizeShowsTheCellsAndTheFrame) {
   const QColor pass(0xc8, 0xff, 0xc8), fail(0xff, 0xc8, 0xc8), frame(0x1d, 0x4f, 0x91), bar(0x96, 0x96, 0xff);
